@@ -1,0 +1,2 @@
+# Empty dependencies file for zyrcam_logframe.
+# This may be replaced when dependencies are built.

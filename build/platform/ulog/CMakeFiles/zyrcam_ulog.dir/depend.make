@@ -1,0 +1,2 @@
+# Empty dependencies file for zyrcam_ulog.
+# This may be replaced when dependencies are built.

@@ -1,0 +1,395 @@
+#include <croputils/CropUtils.h>
+
+#include <zyrcam/hwutils/HwTransHelper.h>
+
+#include <cmath>
+#include <locale>
+#include <sstream>
+#include <type_traits>
+
+#include "Int32Conversions.h"
+#include "LogSites.h"
+#include "RectText.h"
+
+namespace NSCam {
+namespace Feature {
+namespace CropUtils {
+
+namespace {
+
+template <typename T>
+constexpr bool kIsFloatRect = std::is_same_v<T, MRectF>;
+
+// The stream's text differs from to_chars's only under a global locale other than the classic
+// one (another decimal point, digit grouping).
+bool globalLocaleIsClassic() { return std::locale() == std::locale::classic(); }
+
+template <typename T>
+std::string formatThroughStream(const T& rect, std::int32_t precision) {
+    std::ostringstream stream;
+    stream.setf(std::ios_base::fixed, std::ios_base::floatfield);
+    stream.precision(static_cast<std::streamsize>(precision));
+    stream << '{' << rect.x << ',' << rect.y << '-' << rect.w << 'x' << rect.h << '}';
+    return stream.str();
+}
+
+// new = offset + scale * old, the product rounded to float before the addition.
+inline float mapCoordinate(float scale, float offset, float value) {
+    const float scaled = scale * value;
+    return offset + scaled;
+}
+
+template <typename T>
+void applyMatrix(const NSCamHW::simplifiedMatrix& m, T& crop) {
+    const float x = static_cast<float>(crop.x);
+    const float y = static_cast<float>(crop.y);
+    const float w = static_cast<float>(crop.w);
+    const float h = static_cast<float>(crop.h);
+    const float newX = mapCoordinate(m.scaleX, m.offsetX, x);
+    const float newY = mapCoordinate(m.scaleY, m.offsetY, y);
+    const float newW = m.scaleX * w;
+    const float newH = m.scaleY * h;
+    if constexpr (kIsFloatRect<T>) {
+        crop = MRectF{newX, newY, newW, newH};
+    } else {
+        crop = MRect{truncToInt32(newX), truncToInt32(newY), truncToInt32(newW),
+                     truncToInt32(newH)};
+    }
+}
+
+constexpr NSCamHW::simplifiedMatrix kIdentityMatrix{1.0f, 0.0f, 1.0f, 0.0f};
+
+constexpr float kPipelineAspectTolerance = 0.1f;
+
+}  // namespace
+
+// ---- Conversions --------------------------------------------------------------------------------
+
+MRect transferToMRect(MRectF rect) {
+    return MRect{roundHalfAwayToInt32(rect.x), roundHalfAwayToInt32(rect.y),
+                 roundHalfAwayToInt32(rect.w), roundHalfAwayToInt32(rect.h)};
+}
+
+MRectF transferToMRectF(MRect rect) {
+    return MRectF{static_cast<float>(rect.x), static_cast<float>(rect.y),
+                  static_cast<float>(rect.w), static_cast<float>(rect.h)};
+}
+
+// ---- Text forms ---------------------------------------------------------------------------------
+
+template <typename T>
+std::string toString(const T& rect) {
+    return recttext::format(rect, 6);
+}
+
+template <typename T>
+std::string toStringWPrecision(const T& rect, std::int32_t precision) {
+    // A fixed-notation stream treats a negative precision as six digits.
+    const std::int32_t digits = precision < 0 ? 6 : precision;
+    if (digits <= recttext::kMaxFastPrecision && globalLocaleIsClassic()) {
+        return recttext::format(rect, digits);
+    }
+    return formatThroughStream(rect, precision);
+}
+
+// ---- Crop feature key names ---------------------------------------------------------------------
+
+const char* getCropFeatureKeyName(CropFeatureKey key) {
+    static constexpr const char* kNames[] = {
+            "[Default]",  "[CustomZone]",  "[VSDoF]",       "[BundleSrc]", "[BundleDest]",
+            "[Seamless]", "[ZoomLatency]", "[ZyrN3dDepth]", "[Capture]",   "[LowSize]",
+    };
+    const auto index = static_cast<std::uint32_t>(key);
+    return index < std::size(kNames) ? kNames[index] : "[Unknown]";
+}
+
+// ---- Out-of-bound correction --------------------------------------------------------------------
+
+template <typename T>
+void refineOutOfBound(std::int32_t /*sensorId*/, std::int32_t /*sensorMode*/, const MSize& maxSize,
+                      T& crop) {
+    if constexpr (kIsFloatRect<T>) {
+        const float maxW = static_cast<float>(maxSize.w);
+        const float maxH = static_cast<float>(maxSize.h);
+        // NaN fails every comparison: it neither triggers a move nor takes one.
+        const bool outOfBound = crop.x < 0.0f || crop.y < 0.0f || crop.x + crop.w > maxW ||
+                                crop.y + crop.h > maxH;
+        if (!outOfBound) return;
+        logWarn("[%s] out of Bound, please check crop region %s", toString(crop).c_str());
+        if (crop.x < 0.0f) crop.x = 0.0f;
+        if (crop.y < 0.0f) crop.y = 0.0f;
+        if (crop.x + crop.w > maxW) crop.x = maxW - crop.w;
+        if (crop.y + crop.h > maxH) crop.y = maxH - crop.h;
+    } else {
+        // Edges in 64 bits: x + w of two int32 cannot overflow there.
+        const std::int64_t maxW = maxSize.w;
+        const std::int64_t maxH = maxSize.h;
+        const auto right = [&crop] { return std::int64_t{crop.x} + crop.w; };
+        const auto bottom = [&crop] { return std::int64_t{crop.y} + crop.h; };
+        const bool outOfBound = crop.x < 0 || crop.y < 0 || right() > maxW || bottom() > maxH;
+        if (!outOfBound) return;
+        logWarn("[%s] out of Bound, please check crop region %s", toString(crop).c_str());
+        if (crop.x < 0) crop.x = 0;
+        if (crop.y < 0) crop.y = 0;
+        if (right() > maxW) crop.x = saturateToInt32(maxW - crop.w);
+        if (bottom() > maxH) crop.y = saturateToInt32(maxH - crop.h);
+    }
+    logWarn("[%s] out of Bound, after refine crop region %s", toString(crop).c_str());
+}
+
+// ---- Fit to the sensor maximum size -------------------------------------------------------------
+
+template <typename T>
+void refineCropFromSensorMaxSize(std::int32_t sensorId, std::int32_t sensorMode,
+                                 const MSize& maxSize, T& crop) {
+    // Field type of T: comparisons run in int32 for MRect and in float for MRectF.
+    using Field = decltype(crop.w);
+    const Field maxW = static_cast<Field>(maxSize.w);
+    const Field maxH = static_cast<Field>(maxSize.h);
+    if (!(crop.w > maxW || crop.h > maxH)) return;
+
+    logWarn("[%s] sensorId:%d sensorMode:%d  crop > maxSize crop: %s maxSize:%dx%d", sensorId,
+            sensorMode, toString(crop).c_str(), maxSize.w, maxSize.h);
+
+    const float ratio = static_cast<float>(crop.w) / static_cast<float>(crop.h);
+    std::int32_t newW = 0;
+    std::int32_t newH = 0;
+    Field heightUnderTest = crop.h;
+    if (crop.w > maxW) {
+        newW = maxSize.w;
+        newH = roundHalfAwayToInt32(static_cast<float>(maxSize.w) / ratio);
+        heightUnderTest = static_cast<Field>(newH);
+    }
+    if (heightUnderTest > maxH) {
+        newH = maxSize.h;
+        newW = roundHalfAwayToInt32(ratio * static_cast<float>(maxSize.h));
+    }
+    // Half the margins, truncated toward zero; the 64-bit difference halves back into int32.
+    const auto newX = static_cast<std::int32_t>((std::int64_t{maxSize.w} - newW) / 2);
+    const auto newY = static_cast<std::int32_t>((std::int64_t{maxSize.h} - newH) / 2);
+    crop.w = static_cast<Field>(newW);
+    crop.h = static_cast<Field>(newH);
+    crop.x = static_cast<Field>(newX);
+    crop.y = static_cast<Field>(newY);
+
+    logDebug("[%s] sensorId:%d sensorMode:%d max size correctedTgCrop:%s ", sensorId, sensorMode,
+             toString(crop).c_str());
+}
+
+// ---- Aspect-ratio correction --------------------------------------------------------------------
+
+template <typename T>
+void refineCropFromAspectRatio(std::int32_t sensorId, const MSize& referSize, T& crop,
+                               float tolerance) {
+    if (referSize.w == 0 || referSize.h == 0) {
+        logWarn("[%s] refer img size contains zero, not refine for aspect ratio");
+        return;
+    }
+    const float referRatio = static_cast<float>(referSize.w) / static_cast<float>(referSize.h);
+    const float width = static_cast<float>(crop.w);
+    const float height = static_cast<float>(crop.h);
+    const float cropRatio = width / height;
+    const float deviation = cropRatio - referRatio;
+
+    const bool tooTall = deviation < -tolerance;
+    if (!tooTall && !(deviation > tolerance)) return;  // within tolerance, or NaN
+
+    float centreX;
+    float centreY;
+    if constexpr (kIsFloatRect<T>) {
+        const float halfW = crop.w * 0.5f;
+        const float halfH = crop.h * 0.5f;
+        centreX = crop.x + halfW;
+        centreY = crop.y + halfH;
+    } else {
+        // Integer centre: halves truncate toward zero, sums in 64 bits.
+        centreX = static_cast<float>(std::int64_t{crop.x} + crop.w / 2);
+        centreY = static_cast<float>(std::int64_t{crop.y} + crop.h / 2);
+    }
+
+    float newX;
+    float newY;
+    float newSize;  // the new height when too tall, the new width when too wide
+    if (tooTall) {
+        newSize = width / referRatio;
+        const float halfKept = width * 0.5f;
+        const float halfNew = newSize * 0.5f;
+        newX = centreX - halfKept;
+        newY = centreY - halfNew;
+    } else {
+        newSize = referRatio * height;
+        const float halfNew = newSize * 0.5f;
+        const float halfKept = height * 0.5f;
+        newX = centreX - halfNew;
+        newY = centreY - halfKept;
+    }
+
+    if constexpr (kIsFloatRect<T>) {
+        crop.x = newX;
+        crop.y = newY;
+        (tooTall ? crop.h : crop.w) = newSize;
+    } else {
+        crop.x = truncToInt32(newX);
+        crop.y = truncToInt32(newY);
+        // The kept size goes through float and back, as the new values do.
+        if (tooTall) {
+            crop.w = truncToInt32(width);
+            crop.h = truncToInt32(newSize);
+        } else {
+            crop.w = truncToInt32(newSize);
+            crop.h = truncToInt32(height);
+        }
+    }
+
+    // Issued after the stores, so the correction is the same whether or not the gate is open.
+    logWarn("[%s] sensorId:%d tolerance:%f : aspect ratio mismatch-> %f != %f", sensorId,
+            static_cast<double>(tolerance), static_cast<double>(cropRatio),
+            static_cast<double>(referRatio));
+}
+
+// ---- P1 minimum size ----------------------------------------------------------------------------
+
+template <typename T>
+void refineCropFromP1MinSize(std::int32_t sensorId, std::int32_t sensorMode, const MSize& refSize,
+                             std::int32_t binNum, const MSize& minSize, T& crop,
+                             const char* callerName) {
+    if (binNum <= 0) failFatal("[%s] [%s]binNum >= 1 is needed: %d", callerName, binNum);
+    if (minSize.w == 0 || minSize.h == 0) failFatal("[%s] [%s] MinSize cannot use 0", callerName);
+
+    // Callers keep the product within int32; beyond it, it wraps rather than overflows.
+    const std::int32_t minW = wrappingMultiply(minSize.w, binNum);
+    const std::int32_t minH = wrappingMultiply(minSize.h, binNum);
+
+    using Field = decltype(crop.w);
+    const Field minWField = static_cast<Field>(minW);
+    const Field minHField = static_cast<Field>(minH);
+    const auto store = [](float value) {
+        if constexpr (kIsFloatRect<T>) {
+            return value;
+        } else {
+            return truncToInt32(value);
+        }
+    };
+
+    if (crop.w < minWField || crop.h < minHField) {
+        logWarn("[%s] sensorId:%d sensorMode:%d, crop %s < minSize:%dx%d", sensorId, sensorMode,
+                toString(crop).c_str(), minW, minH);
+
+        const float ratio = static_cast<float>(minW) / static_cast<float>(minH);
+        float newW;
+        float newH;
+        if (crop.w < minWField) {
+            newW = static_cast<float>(minW);
+            newH = newW / ratio;
+            crop.w = store(newW);
+            crop.h = store(newH);
+            const bool heightStillShort = kIsFloatRect<T> ? newH < static_cast<float>(minH)
+                                                          : crop.h < minHField;
+            if (heightStillShort) {
+                newW = ratio * static_cast<float>(minH);
+                newH = static_cast<float>(minH);
+                crop.w = store(newW);
+                crop.h = store(newH);
+            }
+        } else {
+            newW = ratio * static_cast<float>(minH);
+            newH = static_cast<float>(minH);
+            crop.w = store(newW);
+            crop.h = store(newH);
+        }
+        // Centred from the float size, not from the stored one.
+        const float marginW = static_cast<float>(refSize.w) - newW;
+        const float marginH = static_cast<float>(refSize.h) - newH;
+        crop.x = store(marginW * 0.5f);
+        crop.y = store(marginH * 0.5f);
+    }
+
+    bool cornerNegative;
+    if constexpr (kIsFloatRect<T>) {
+        // Rounded half away from zero first: -0.4 passes, -0.5 fails, NaN passes.
+        cornerNegative = std::round(crop.x) < 0.0f || std::round(crop.y) < 0.0f;
+    } else {
+        cornerNegative = crop.x < 0 || crop.y < 0;
+    }
+    if (cornerNegative) {
+        failFatal("[%s] [%s] out of Bound, please check crop region %s", callerName,
+                  toString(crop).c_str());
+    }
+}
+
+// ---- TG crop pipeline ---------------------------------------------------------------------------
+
+template <typename T>
+void refineTgCrop(std::int32_t sensorId, std::int32_t sensorMode, const MSize& maxSize,
+                  std::int32_t binNum, MSize minSize, T& crop, const char* callerName) {
+    refineCropFromAspectRatio(sensorId, minSize, crop, kPipelineAspectTolerance);
+    refineCropFromSensorMaxSize(sensorId, sensorMode, maxSize, crop);
+    refineOutOfBound(sensorId, sensorMode, maxSize, crop);
+    refineCropFromP1MinSize(sensorId, sensorMode, maxSize, binNum, minSize, crop, callerName);
+}
+
+template <typename T>
+void refineTgCrop(std::int32_t sensorId, std::int32_t sensorMode, const MSize& maxSize, T& crop,
+                  const char* /*callerName*/) {
+    refineCropFromSensorMaxSize(sensorId, sensorMode, maxSize, crop);
+    refineOutOfBound(sensorId, sensorMode, maxSize, crop);
+}
+
+// ---- TG domain transforms -----------------------------------------------------------------------
+
+template <typename T>
+void transformTgDomain(std::int32_t sensorId, std::int32_t sensorMode, T& crop) {
+    const NSCamHW::HwTransHelper helper(sensorId);
+    NSCamHW::simplifiedMatrix fromActive = kIdentityMatrix;
+    if (helper.getMatrixFromActive(static_cast<std::uint32_t>(sensorMode), fromActive)) {
+        applyMatrix(fromActive, crop);
+    } else {
+        logError("[%s] get matrix failed");
+    }
+}
+
+template <typename T>
+bool transformOtherTgDomainIfNeed(std::int32_t sensorId, std::int32_t srcSensorMode,
+                                  std::int32_t dstSensorMode, T& crop) {
+    if (srcSensorMode == dstSensorMode) return false;
+    const NSCamHW::HwTransHelper helper(sensorId);
+    NSCamHW::simplifiedMatrix toDst = kIdentityMatrix;    // active array -> target mode (A)
+    NSCamHW::simplifiedMatrix fromSrc = kIdentityMatrix;  // source mode -> active array (B)
+    if (helper.getMatrixFromActive(static_cast<std::uint32_t>(dstSensorMode), toDst) &&
+        helper.getMatrixToActive(static_cast<std::uint32_t>(srcSensorMode), fromSrc)) {
+        // Combined first (A after B), then applied once.
+        const NSCamHW::simplifiedMatrix combined{
+                toDst.scaleX * fromSrc.scaleX,
+                mapCoordinate(toDst.scaleX, toDst.offsetX, fromSrc.offsetX),
+                toDst.scaleY * fromSrc.scaleY,
+                mapCoordinate(toDst.scaleY, toDst.offsetY, fromSrc.offsetY),
+        };
+        applyMatrix(combined, crop);
+    } else {
+        logError("[%s] get matrix failed");
+    }
+    return true;
+}
+
+// ---- Exported instantiations --------------------------------------------------------------------
+
+#define CROPUTILS_INSTANTIATE(T)                                                                  \
+    template CROPUTILS_EXPORT std::string toString<T>(const T&);                                                   \
+    template CROPUTILS_EXPORT std::string toStringWPrecision<T>(const T&, std::int32_t);                           \
+    template CROPUTILS_EXPORT void refineOutOfBound<T>(std::int32_t, std::int32_t, const MSize&, T&);              \
+    template CROPUTILS_EXPORT void refineCropFromSensorMaxSize<T>(std::int32_t, std::int32_t, const MSize&, T&);   \
+    template CROPUTILS_EXPORT void refineCropFromAspectRatio<T>(std::int32_t, const MSize&, T&, float);            \
+    template CROPUTILS_EXPORT void refineCropFromP1MinSize<T>(std::int32_t, std::int32_t, const MSize&,            \
+                                             std::int32_t, const MSize&, T&, const char*);        \
+    template CROPUTILS_EXPORT void refineTgCrop<T>(std::int32_t, std::int32_t, const MSize&, std::int32_t, MSize,  \
+                                  T&, const char*);                                               \
+    template CROPUTILS_EXPORT void refineTgCrop<T>(std::int32_t, std::int32_t, const MSize&, T&, const char*);     \
+    template CROPUTILS_EXPORT void transformTgDomain<T>(std::int32_t, std::int32_t, T&);                           \
+    template CROPUTILS_EXPORT bool transformOtherTgDomainIfNeed<T>(std::int32_t, std::int32_t, std::int32_t, T&);
+CROPUTILS_INSTANTIATE(MRect)
+CROPUTILS_INSTANTIATE(MRectF)
+#undef CROPUTILS_INSTANTIATE
+
+}  // namespace CropUtils
+}  // namespace Feature
+}  // namespace NSCam
