@@ -1,1 +1,42 @@
-# install placeholder
+# Install rules: headers, the three libraries, a CMake package and a pkg-config file.
+include(CMakePackageConfigHelpers)
+
+set(ZYRCAM_CMAKE_INSTALL_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/ZyrcamCropUtils")
+
+install(TARGETS zyrcam_types zyrcam_ulog zyrcam_hwutils zyrcam_croputils
+        EXPORT ZyrcamCropUtilsTargets
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+install(FILES
+        ${PROJECT_SOURCE_DIR}/feature/common/croputils/CropUtils.h
+        ${PROJECT_SOURCE_DIR}/feature/common/croputils/CropUtilsExport.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/croputils)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/types/zyrcam
+        ${PROJECT_SOURCE_DIR}/platform/ulog/include/zyrcam
+        ${PROJECT_SOURCE_DIR}/platform/hwutils/include/zyrcam
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+        FILES_MATCHING PATTERN "*.h")
+
+install(EXPORT ZyrcamCropUtilsTargets
+        NAMESPACE Zyrcam::
+        DESTINATION ${ZYRCAM_CMAKE_INSTALL_DIR})
+configure_package_config_file(
+        ${PROJECT_SOURCE_DIR}/cmake/ZyrcamCropUtilsConfig.cmake.in
+        ${PROJECT_BINARY_DIR}/ZyrcamCropUtilsConfig.cmake
+        INSTALL_DESTINATION ${ZYRCAM_CMAKE_INSTALL_DIR})
+write_basic_package_version_file(
+        ${PROJECT_BINARY_DIR}/ZyrcamCropUtilsConfigVersion.cmake
+        COMPATIBILITY SameMajorVersion)
+install(FILES
+        ${PROJECT_BINARY_DIR}/ZyrcamCropUtilsConfig.cmake
+        ${PROJECT_BINARY_DIR}/ZyrcamCropUtilsConfigVersion.cmake
+        ${PROJECT_SOURCE_DIR}/cmake/FindAndroidLog.cmake
+        DESTINATION ${ZYRCAM_CMAKE_INSTALL_DIR})
+
+configure_file(${PROJECT_SOURCE_DIR}/cmake/zyrcam-croputils.pc.in
+        ${PROJECT_BINARY_DIR}/zyrcam-croputils.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/zyrcam-croputils.pc
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

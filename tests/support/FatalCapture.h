@@ -1,0 +1,25 @@
+// Catches the library's process-ending assertion in-process.
+//
+// An aborter installed with __android_log_set_aborter throws FatalAbort, which unwinds out of
+// __android_log_assert and the library call back to the test. This works where fork()-based death
+// tests cannot run (arm64 under qemu-user), so every fatal path is checked the same way everywhere.
+#ifndef ZYRCAM_TESTS_FATAL_CAPTURE_H
+#define ZYRCAM_TESTS_FATAL_CAPTURE_H
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace zyrcam::test {
+
+struct FatalAbort {
+    std::string message;  // the assertion text as liblog formatted it
+};
+
+// Runs `call` with the throwing aborter installed; returns the assertion message when the call
+// ended through the assertion, nothing when it returned normally.
+std::optional<std::string> captureFatal(const std::function<void()>& call);
+
+}  // namespace zyrcam::test
+
+#endif  // ZYRCAM_TESTS_FATAL_CAPTURE_H
