@@ -19,9 +19,11 @@ struct simplifiedMatrix {
 };
 
 class SensorGeometry;
+enum class HwTransRequest;
 
 class ZYRCAM_HWUTILS_EXPORT HwTransHelper {
 public:
+    // Looks the sensor up in activeSensorGeometry() (loading it on first use).
     explicit HwTransHelper(std::int32_t sensorId);
     ~HwTransHelper();
     HwTransHelper(const HwTransHelper&) = delete;
@@ -36,6 +38,8 @@ public:
     bool getMatrixToActive(std::uint32_t sensorMode, simplifiedMatrix& matrix) const;
 
 private:
+    bool answer(HwTransRequest request, std::uint32_t sensorMode, simplifiedMatrix& matrix) const;
+
     std::int32_t mSensorId;
     const SensorGeometry* mSensor;  // null for an unknown sensor
 };

@@ -3,6 +3,21 @@
 //
 // The table in use comes from the JSON file named by ZYRCAM_SENSOR_GEOMETRY, or from a built-in
 // default when the variable is unset. It is loaded once per process, on first use.
+//
+// File format:
+//
+//   { "sensors": [ { "id": 0, "activeArray": [4000, 3000],
+//       "modes": [ { "mode": 2, "tgSize": [1920, 1080], "activeCrop": [80, 420, 3840, 2160],
+//                    "fromActive": [0.5, -40, 0.5, -210], "toActive": [2, 80, 2, 420] } ] } ] }
+//
+// "id" is any int32, "mode" 0..INT32_MAX, sizes are positive, "activeCrop" [x, y, w, h] lies
+// inside the active array. Unless the optional "fromActive" / "toActive" arrays
+// [scaleX, offsetX, scaleY, offsetY] give them, the matrices are derived in single precision:
+//   fromActive: scaleX = float(tgW) / float(cropW), offsetX = -(float(cropX) * scaleX)
+//   toActive:   scaleX = float(cropW) / float(tgW), offsetX = float(cropX)
+// and the same for y. A sensor with any problem (or sharing its id with another entry) is left
+// out of the table, so requests for it answer false; a file that cannot be read or parsed gives
+// no sensors. Unknown keys are reported and ignored. Nothing here throws.
 #ifndef ZYRCAM_HWUTILS_SENSOR_GEOMETRY_H
 #define ZYRCAM_HWUTILS_SENSOR_GEOMETRY_H
 
@@ -10,10 +25,13 @@
 #include <zyrcam/types/Geometry.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 namespace NSCamHW {
+
+inline constexpr const char kSensorGeometryEnvVar[] = "ZYRCAM_SENSOR_GEOMETRY";
 
 struct ZYRCAM_HWUTILS_EXPORT SensorModeGeometry {
     std::uint32_t mode = 0;
@@ -52,6 +70,14 @@ ZYRCAM_HWUTILS_EXPORT SensorGeometryTable loadSensorGeometryFile(const std::stri
 // The built-in default: one 4000x3000 sensor (id 0) with a full mode, a 2x2-binned mode and a
 // cropped 16:9 video mode.
 ZYRCAM_HWUTILS_EXPORT const SensorGeometryTable& builtInSensorGeometry();
+
+// What activeSensorGeometry() loads, read afresh: the file ZYRCAM_SENSOR_GEOMETRY names, or the
+// built-in default when it is unset (also when it is empty, with a problem saying so).
+ZYRCAM_HWUTILS_EXPORT SensorGeometryTable loadSensorGeometryFromEnvironment();
+
+// Writes each problem of `table` as one line, prefixed "libzyrcam_hwutils: ".
+ZYRCAM_HWUTILS_EXPORT void reportSensorGeometryProblems(const SensorGeometryTable& table,
+                                                        std::FILE* out);
 
 // The table HwTransHelper uses: ZYRCAM_SENSOR_GEOMETRY's file, or the built-in default. Loaded
 // once; its problems are reported once on standard error.
