@@ -2,21 +2,37 @@
 
 #include <android/log.h>
 
+#include <mutex>
+
 namespace zyrcam::test {
 
 namespace {
 
-void throwingAborter(const char* message) { throw FatalAbort{message != nullptr ? message : ""}; }
+// liblog calls the aborter under a read lock that an exception thrown through it never releases,
+// so after the first caught assertion __android_log_set_aborter would wait forever. The aborter is
+// therefore installed once and never replaced: it throws while this thread is inside
+// captureFatal, and ends the process as the default one does everywhere else (death tests, the
+// children of process-end tests).
+thread_local int tCaptureDepth = 0;
 
-struct ScopedAborter {
-    ScopedAborter() { __android_log_set_aborter(throwingAborter); }
-    ~ScopedAborter() { __android_log_set_aborter(__android_log_default_aborter); }
+void routingAborter(const char* message) {
+    if (tCaptureDepth > 0) throw FatalAbort{message != nullptr ? message : ""};
+    __android_log_default_aborter(message);
+}
+
+struct CaptureScope {
+    CaptureScope() {
+        static std::once_flag installed;
+        std::call_once(installed, [] { __android_log_set_aborter(routingAborter); });
+        ++tCaptureDepth;
+    }
+    ~CaptureScope() { --tCaptureDepth; }
 };
 
 }  // namespace
 
 std::optional<std::string> captureFatal(const std::function<void()>& call) {
-    ScopedAborter aborter;
+    CaptureScope scope;
     try {
         call();
     } catch (const FatalAbort& abort) {

@@ -16,8 +16,9 @@ struct FatalAbort {
     std::string message;  // the assertion text as liblog formatted it
 };
 
-// Runs `call` with the throwing aborter installed; returns the assertion message when the call
-// ended through the assertion, nothing when it returned normally.
+// Runs `call` with the throwing aborter in force for this thread; returns the assertion message
+// when the call ended through the assertion, nothing when it returned normally. Any number of
+// threads may capture at once.
 std::optional<std::string> captureFatal(const std::function<void()>& call);
 
 }  // namespace zyrcam::test

@@ -1,7 +1,7 @@
 #include <croputils/CropUtils.h>
-
 #include <zyrcam/hwutils/HwTransHelper.h>
 
+#include <algorithm>
 #include <cmath>
 #include <locale>
 #include <sstream>
@@ -20,16 +20,54 @@ namespace {
 template <typename T>
 constexpr bool kIsFloatRect = std::is_same_v<T, MRectF>;
 
-// The stream's text differs from to_chars's only under a global locale other than the classic
-// one (another decimal point, digit grouping).
-bool globalLocaleIsClassic() { return std::locale() == std::locale::classic(); }
+// The stream's text differs from the fast form's only under a global locale other than the
+// classic one (another decimal point, digit grouping, a replaced num_put). The global locale is
+// read afresh at every call, through the public copy, which stays correct when another thread calls
+// std::locale::global; the classic locale is a constant object, looked up once.
+bool globalLocaleIsClassic() {
+    static const std::locale& classic = std::locale::classic();
+    return std::locale() == classic;
+}
+
+// A float widened to double has at most 149 fraction digits (those of 2^-149); every digit past
+// them is 0. The stream's float insertion takes a stack buffer as long as the precision, which
+// overflows the stack for precisions of some millions, so past 149 the zeros are appended here.
+constexpr std::int32_t kExactFloatFractionDigits = 149;
+
+template <typename Field>
+void insertField(std::ostringstream& stream, Field value, std::int32_t precision) {
+    if constexpr (std::is_same_v<Field, float>) {
+        if (precision > kExactFloatFractionDigits && std::isfinite(value)) {
+            stream.precision(kExactFloatFractionDigits);
+            stream << value;
+            stream.precision(static_cast<std::streamsize>(precision));
+            static constexpr char kZeros[] =
+                    "0000000000000000000000000000000000000000000000000000000000000000";
+            for (std::int32_t left = precision - kExactFloatFractionDigits; left > 0;) {
+                const std::int32_t n = std::min<std::int32_t>(left, sizeof(kZeros) - 1);
+                stream.write(kZeros, n);
+                left -= n;
+            }
+            return;
+        }
+    }
+    stream << value;
+}
 
 template <typename T>
 std::string formatThroughStream(const T& rect, std::int32_t precision) {
     std::ostringstream stream;
     stream.setf(std::ios_base::fixed, std::ios_base::floatfield);
     stream.precision(static_cast<std::streamsize>(precision));
-    stream << '{' << rect.x << ',' << rect.y << '-' << rect.w << 'x' << rect.h << '}';
+    stream << '{';
+    insertField(stream, rect.x, precision);
+    stream << ',';
+    insertField(stream, rect.y, precision);
+    stream << '-';
+    insertField(stream, rect.w, precision);
+    stream << 'x';
+    insertField(stream, rect.h, precision);
+    stream << '}';
     return stream.str();
 }
 
@@ -84,9 +122,10 @@ std::string toString(const T& rect) {
 
 template <typename T>
 std::string toStringWPrecision(const T& rect, std::int32_t precision) {
-    // A fixed-notation stream treats a negative precision as six digits.
+    // A fixed-notation stream treats a negative precision as six digits; integers ignore it.
     const std::int32_t digits = precision < 0 ? 6 : precision;
-    if (digits <= recttext::kMaxFastPrecision && globalLocaleIsClassic()) {
+    const bool bufferFits = !kIsFloatRect<T> || digits <= recttext::kMaxFastPrecision;
+    if (bufferFits && globalLocaleIsClassic()) {
         return recttext::format(rect, digits);
     }
     return formatThroughStream(rect, precision);
@@ -105,29 +144,111 @@ const char* getCropFeatureKeyName(CropFeatureKey key) {
 
 // ---- Out-of-bound correction --------------------------------------------------------------------
 
+namespace {
+
+// Each correction starts with one of these tests and does nothing when it fails; the pipeline runs
+// the same tests before calling a step, so a crop that needs no change costs only comparisons.
+
+// Edges are exclusive; MRect edges are summed in 64 bits, where x + w cannot overflow. NaN fails
+// every comparison, so a NaN field never makes a float crop out of bound.
+template <typename T>
+inline bool isOutOfBound(const MSize& maxSize, const T& crop) {
+    if constexpr (kIsFloatRect<T>) {
+        return crop.x < 0.0f || crop.y < 0.0f || crop.x + crop.w > static_cast<float>(maxSize.w) ||
+               crop.y + crop.h > static_cast<float>(maxSize.h);
+    } else {
+        return crop.x < 0 || crop.y < 0 || std::int64_t{crop.x} + crop.w > maxSize.w ||
+               std::int64_t{crop.y} + crop.h > maxSize.h;
+    }
+}
+
+// Strictly wider or taller than maxSize (in float for MRectF).
+template <typename T>
+inline bool exceedsMaxSize(const MSize& maxSize, const T& crop) {
+    using Field = decltype(crop.w);
+    return crop.w > static_cast<Field>(maxSize.w) || crop.h > static_cast<Field>(maxSize.h);
+}
+
+struct AspectDeviation {
+    float referRatio;
+    float cropRatio;
+    bool tooTall;  // deviation below -tolerance
+    bool tooWide;  // deviation above tolerance
+};
+
+inline float aspectRatioOf(const MSize& size) {
+    return static_cast<float>(size.w) / static_cast<float>(size.h);
+}
+
+// A NaN ratio or tolerance gives neither.
+template <typename T>
+inline AspectDeviation aspectDeviation(const MSize& referSize, const T& crop, float tolerance) {
+    AspectDeviation d{};
+    d.referRatio = aspectRatioOf(referSize);
+    d.cropRatio = static_cast<float>(crop.w) / static_cast<float>(crop.h);
+    const float deviation = d.cropRatio - d.referRatio;
+    d.tooTall = deviation < -tolerance;
+    d.tooWide = !d.tooTall && deviation > tolerance;
+    return d;
+}
+
+// A zero reference dimension is work too: it is reported.
+template <typename T>
+inline bool aspectNeedsWork(const MSize& referSize, const T& crop, float tolerance) {
+    if (referSize.w == 0 || referSize.h == 0) return true;
+    const AspectDeviation d = aspectDeviation(referSize, crop, tolerance);
+    return d.tooTall || d.tooWide;
+}
+
+// Rounded half away from zero, an MRectF corner is negative from -0.5 down (-0.4 rounds to -0,
+// which is not negative); NaN is not negative.
+template <typename T>
+inline bool cornerIsNegative(const T& crop) {
+    if constexpr (kIsFloatRect<T>) {
+        return crop.x <= -0.5f || crop.y <= -0.5f;
+    } else {
+        return crop.x < 0 || crop.y < 0;
+    }
+}
+
+template <typename T>
+inline bool isSmallerThan(std::int32_t minW, std::int32_t minH, const T& crop) {
+    using Field = decltype(crop.w);
+    return crop.w < static_cast<Field>(minW) || crop.h < static_cast<Field>(minH);
+}
+
+// Callers keep minSize * binNum within int32; beyond it, the product wraps rather than overflows.
+inline MSize scaledMinimum(const MSize& minSize, std::int32_t binNum) {
+    return MSize{wrappingMultiply(minSize.w, binNum), wrappingMultiply(minSize.h, binNum)};
+}
+
+// Anything to enlarge, or a request to refuse.
+template <typename T>
+inline bool p1MinSizeNeedsWork(std::int32_t binNum, const MSize& minSize, const T& crop) {
+    if (binNum <= 0 || minSize.w == 0 || minSize.h == 0) return true;
+    const MSize scaled = scaledMinimum(minSize, binNum);
+    return isSmallerThan(scaled.w, scaled.h, crop) || cornerIsNegative(crop);
+}
+
+}  // namespace
+
 template <typename T>
 void refineOutOfBound(std::int32_t /*sensorId*/, std::int32_t /*sensorMode*/, const MSize& maxSize,
                       T& crop) {
+    if (!isOutOfBound(maxSize, crop)) return;
     if constexpr (kIsFloatRect<T>) {
         const float maxW = static_cast<float>(maxSize.w);
         const float maxH = static_cast<float>(maxSize.h);
-        // NaN fails every comparison: it neither triggers a move nor takes one.
-        const bool outOfBound = crop.x < 0.0f || crop.y < 0.0f || crop.x + crop.w > maxW ||
-                                crop.y + crop.h > maxH;
-        if (!outOfBound) return;
         logWarn("[%s] out of Bound, please check crop region %s", toString(crop).c_str());
         if (crop.x < 0.0f) crop.x = 0.0f;
         if (crop.y < 0.0f) crop.y = 0.0f;
         if (crop.x + crop.w > maxW) crop.x = maxW - crop.w;
         if (crop.y + crop.h > maxH) crop.y = maxH - crop.h;
     } else {
-        // Edges in 64 bits: x + w of two int32 cannot overflow there.
         const std::int64_t maxW = maxSize.w;
         const std::int64_t maxH = maxSize.h;
         const auto right = [&crop] { return std::int64_t{crop.x} + crop.w; };
         const auto bottom = [&crop] { return std::int64_t{crop.y} + crop.h; };
-        const bool outOfBound = crop.x < 0 || crop.y < 0 || right() > maxW || bottom() > maxH;
-        if (!outOfBound) return;
         logWarn("[%s] out of Bound, please check crop region %s", toString(crop).c_str());
         if (crop.x < 0) crop.x = 0;
         if (crop.y < 0) crop.y = 0;
@@ -142,11 +263,11 @@ void refineOutOfBound(std::int32_t /*sensorId*/, std::int32_t /*sensorMode*/, co
 template <typename T>
 void refineCropFromSensorMaxSize(std::int32_t sensorId, std::int32_t sensorMode,
                                  const MSize& maxSize, T& crop) {
+    if (!exceedsMaxSize(maxSize, crop)) return;
     // Field type of T: comparisons run in int32 for MRect and in float for MRectF.
     using Field = decltype(crop.w);
     const Field maxW = static_cast<Field>(maxSize.w);
     const Field maxH = static_cast<Field>(maxSize.h);
-    if (!(crop.w > maxW || crop.h > maxH)) return;
 
     logWarn("[%s] sensorId:%d sensorMode:%d  crop > maxSize crop: %s maxSize:%dx%d", sensorId,
             sensorMode, toString(crop).c_str(), maxSize.w, maxSize.h);
@@ -185,14 +306,13 @@ void refineCropFromAspectRatio(std::int32_t sensorId, const MSize& referSize, T&
         logWarn("[%s] refer img size contains zero, not refine for aspect ratio");
         return;
     }
-    const float referRatio = static_cast<float>(referSize.w) / static_cast<float>(referSize.h);
+    const AspectDeviation deviation = aspectDeviation(referSize, crop, tolerance);
+    if (!deviation.tooTall && !deviation.tooWide) return;  // within tolerance, or NaN
+    const bool tooTall = deviation.tooTall;
+    const float referRatio = deviation.referRatio;
+    const float cropRatio = deviation.cropRatio;
     const float width = static_cast<float>(crop.w);
     const float height = static_cast<float>(crop.h);
-    const float cropRatio = width / height;
-    const float deviation = cropRatio - referRatio;
-
-    const bool tooTall = deviation < -tolerance;
-    if (!tooTall && !(deviation > tolerance)) return;  // within tolerance, or NaN
 
     float centreX;
     float centreY;
@@ -256,9 +376,9 @@ void refineCropFromP1MinSize(std::int32_t sensorId, std::int32_t sensorMode, con
     if (binNum <= 0) failFatal("[%s] [%s]binNum >= 1 is needed: %d", callerName, binNum);
     if (minSize.w == 0 || minSize.h == 0) failFatal("[%s] [%s] MinSize cannot use 0", callerName);
 
-    // Callers keep the product within int32; beyond it, it wraps rather than overflows.
-    const std::int32_t minW = wrappingMultiply(minSize.w, binNum);
-    const std::int32_t minH = wrappingMultiply(minSize.h, binNum);
+    const MSize scaled = scaledMinimum(minSize, binNum);
+    const std::int32_t minW = scaled.w;
+    const std::int32_t minH = scaled.h;
 
     using Field = decltype(crop.w);
     const Field minWField = static_cast<Field>(minW);
@@ -271,7 +391,7 @@ void refineCropFromP1MinSize(std::int32_t sensorId, std::int32_t sensorMode, con
         }
     };
 
-    if (crop.w < minWField || crop.h < minHField) {
+    if (isSmallerThan(minW, minH, crop)) {
         logWarn("[%s] sensorId:%d sensorMode:%d, crop %s < minSize:%dx%d", sensorId, sensorMode,
                 toString(crop).c_str(), minW, minH);
 
@@ -283,8 +403,8 @@ void refineCropFromP1MinSize(std::int32_t sensorId, std::int32_t sensorMode, con
             newH = newW / ratio;
             crop.w = store(newW);
             crop.h = store(newH);
-            const bool heightStillShort = kIsFloatRect<T> ? newH < static_cast<float>(minH)
-                                                          : crop.h < minHField;
+            const bool heightStillShort =
+                    kIsFloatRect<T> ? newH < static_cast<float>(minH) : crop.h < minHField;
             if (heightStillShort) {
                 newW = ratio * static_cast<float>(minH);
                 newH = static_cast<float>(minH);
@@ -304,14 +424,7 @@ void refineCropFromP1MinSize(std::int32_t sensorId, std::int32_t sensorMode, con
         crop.y = store(marginH * 0.5f);
     }
 
-    bool cornerNegative;
-    if constexpr (kIsFloatRect<T>) {
-        // Rounded half away from zero first: -0.4 passes, -0.5 fails, NaN passes.
-        cornerNegative = std::round(crop.x) < 0.0f || std::round(crop.y) < 0.0f;
-    } else {
-        cornerNegative = crop.x < 0 || crop.y < 0;
-    }
-    if (cornerNegative) {
+    if (cornerIsNegative(crop)) {
         failFatal("[%s] [%s] out of Bound, please check crop region %s", callerName,
                   toString(crop).c_str());
     }
@@ -319,9 +432,13 @@ void refineCropFromP1MinSize(std::int32_t sensorId, std::int32_t sensorMode, con
 
 // ---- TG crop pipeline ---------------------------------------------------------------------------
 
+namespace {
+
+// The steps in their order, out of line: each step tests on entry whether it has work.
 template <typename T>
-void refineTgCrop(std::int32_t sensorId, std::int32_t sensorMode, const MSize& maxSize,
-                  std::int32_t binNum, MSize minSize, T& crop, const char* callerName) {
+[[gnu::noinline]] void runTgCropSteps(std::int32_t sensorId, std::int32_t sensorMode,
+                                      const MSize& maxSize, std::int32_t binNum,
+                                      const MSize& minSize, T& crop, const char* callerName) {
     refineCropFromAspectRatio(sensorId, minSize, crop, kPipelineAspectTolerance);
     refineCropFromSensorMaxSize(sensorId, sensorMode, maxSize, crop);
     refineOutOfBound(sensorId, sensorMode, maxSize, crop);
@@ -329,10 +446,31 @@ void refineTgCrop(std::int32_t sensorId, std::int32_t sensorMode, const MSize& m
 }
 
 template <typename T>
-void refineTgCrop(std::int32_t sensorId, std::int32_t sensorMode, const MSize& maxSize, T& crop,
-                  const char* /*callerName*/) {
+[[gnu::noinline]] void runShortTgCropSteps(std::int32_t sensorId, std::int32_t sensorMode,
+                                           const MSize& maxSize, T& crop) {
     refineCropFromSensorMaxSize(sensorId, sensorMode, maxSize, crop);
     refineOutOfBound(sensorId, sensorMode, maxSize, crop);
+}
+
+}  // namespace
+
+// A step that has no work leaves the crop as it is, so when no step has work on the crop as it
+// comes in, none has after the others either: the common case costs the entry tests and no call.
+template <typename T>
+void refineTgCrop(std::int32_t sensorId, std::int32_t sensorMode, const MSize& maxSize,
+                  std::int32_t binNum, MSize minSize, T& crop, const char* callerName) {
+    if (aspectNeedsWork(minSize, crop, kPipelineAspectTolerance) || exceedsMaxSize(maxSize, crop) ||
+        isOutOfBound(maxSize, crop) || p1MinSizeNeedsWork(binNum, minSize, crop)) {
+        runTgCropSteps(sensorId, sensorMode, maxSize, binNum, minSize, crop, callerName);
+    }
+}
+
+template <typename T>
+void refineTgCrop(std::int32_t sensorId, std::int32_t sensorMode, const MSize& maxSize, T& crop,
+                  const char* /*callerName*/) {
+    if (exceedsMaxSize(maxSize, crop) || isOutOfBound(maxSize, crop)) {
+        runShortTgCropSteps(sensorId, sensorMode, maxSize, crop);
+    }
 }
 
 // ---- TG domain transforms -----------------------------------------------------------------------
@@ -373,19 +511,25 @@ bool transformOtherTgDomainIfNeed(std::int32_t sensorId, std::int32_t srcSensorM
 
 // ---- Exported instantiations --------------------------------------------------------------------
 
-#define CROPUTILS_INSTANTIATE(T)                                                                  \
-    template CROPUTILS_EXPORT std::string toString<T>(const T&);                                                   \
-    template CROPUTILS_EXPORT std::string toStringWPrecision<T>(const T&, std::int32_t);                           \
-    template CROPUTILS_EXPORT void refineOutOfBound<T>(std::int32_t, std::int32_t, const MSize&, T&);              \
-    template CROPUTILS_EXPORT void refineCropFromSensorMaxSize<T>(std::int32_t, std::int32_t, const MSize&, T&);   \
-    template CROPUTILS_EXPORT void refineCropFromAspectRatio<T>(std::int32_t, const MSize&, T&, float);            \
-    template CROPUTILS_EXPORT void refineCropFromP1MinSize<T>(std::int32_t, std::int32_t, const MSize&,            \
-                                             std::int32_t, const MSize&, T&, const char*);        \
-    template CROPUTILS_EXPORT void refineTgCrop<T>(std::int32_t, std::int32_t, const MSize&, std::int32_t, MSize,  \
-                                  T&, const char*);                                               \
-    template CROPUTILS_EXPORT void refineTgCrop<T>(std::int32_t, std::int32_t, const MSize&, T&, const char*);     \
-    template CROPUTILS_EXPORT void transformTgDomain<T>(std::int32_t, std::int32_t, T&);                           \
-    template CROPUTILS_EXPORT bool transformOtherTgDomainIfNeed<T>(std::int32_t, std::int32_t, std::int32_t, T&);
+#define CROPUTILS_INSTANTIATE(T)                                                                 \
+    template CROPUTILS_EXPORT std::string toString<T>(const T&);                                 \
+    template CROPUTILS_EXPORT std::string toStringWPrecision<T>(const T&, std::int32_t);         \
+    template CROPUTILS_EXPORT void refineOutOfBound<T>(std::int32_t, std::int32_t, const MSize&, \
+                                                       T&);                                      \
+    template CROPUTILS_EXPORT void refineCropFromSensorMaxSize<T>(std::int32_t, std::int32_t,    \
+                                                                  const MSize&, T&);             \
+    template CROPUTILS_EXPORT void refineCropFromAspectRatio<T>(std::int32_t, const MSize&, T&,  \
+                                                                float);                          \
+    template CROPUTILS_EXPORT void refineCropFromP1MinSize<T>(std::int32_t, std::int32_t,        \
+                                                              const MSize&, std::int32_t,        \
+                                                              const MSize&, T&, const char*);    \
+    template CROPUTILS_EXPORT void refineTgCrop<T>(std::int32_t, std::int32_t, const MSize&,     \
+                                                   std::int32_t, MSize, T&, const char*);        \
+    template CROPUTILS_EXPORT void refineTgCrop<T>(std::int32_t, std::int32_t, const MSize&, T&, \
+                                                   const char*);                                 \
+    template CROPUTILS_EXPORT void transformTgDomain<T>(std::int32_t, std::int32_t, T&);         \
+    template CROPUTILS_EXPORT bool transformOtherTgDomainIfNeed<T>(std::int32_t, std::int32_t,   \
+                                                                   std::int32_t, T&);
 CROPUTILS_INSTANTIATE(MRect)
 CROPUTILS_INSTANTIATE(MRectF)
 #undef CROPUTILS_INSTANTIATE

@@ -1,0 +1,155 @@
+// Every correction, both pipeline forms and both transforms, on crops that need no change and on
+// crops that are changed, with the warning gate open (messages formatted and handed to a logger
+// that discards them) and closed. Each iteration copies the input crop and corrects the copy.
+#include <benchmark/benchmark.h>
+#include <croputils/CropUtils.h>
+
+#include <string>
+
+#include "AllocationCounting.h"
+#include "BenchRegistry.h"
+#include "LogGate.h"
+
+namespace zyrcam::bench {
+namespace {
+
+using NSCam::MRect;
+using NSCam::MRectF;
+using NSCam::MSize;
+namespace CropUtils = NSCam::Feature::CropUtils;
+
+constexpr int kSensorId = 0;
+constexpr int kSensorMode = 0;
+constexpr int kOtherSensorMode = 1;
+constexpr int kUnknownSensorId = 99;  // every matrix request fails: the error path
+constexpr int kBinNum = 1;
+const MSize kMaxSize{4000, 3000};
+const MSize kMinSize{640, 480};
+constexpr float kTolerance = 0.1f;
+const char* const kCaller = "bench";
+
+// 4:3 like kMinSize, inside kMaxSize and larger than the minimum: every step leaves it alone.
+template <typename Rect>
+Rect noChangeCrop() {
+    return Rect{200, 150, 3600, 2700};
+}
+
+template <typename Rect, typename Op>
+void runCorrection(benchmark::State& state, Op op, Rect input, WarnGate gate) {
+    const ScopedWarnGate settings(gate);
+    const std::uint64_t allocationsBefore = threadAllocations();
+    for (auto _ : state) {
+        Rect crop = input;
+        benchmark::DoNotOptimize(crop);
+        op(crop);
+        benchmark::DoNotOptimize(crop);
+    }
+    const auto allocations = static_cast<double>(threadAllocations() - allocationsBefore);
+    state.counters["allocs"] = benchmark::Counter(allocations, benchmark::Counter::kAvgIterations);
+}
+
+template <typename Rect, typename Op>
+void registerCase(const char* operation, const char* typeName, const char* inputName, Op op,
+                  Rect input) {
+    for (const WarnGate gate : {WarnGate::Closed, WarnGate::Open}) {
+        const std::string name = std::string("correct/") + operation + "/" + typeName + "/" +
+                                 inputName + "/gate:" + gateName(gate);
+        benchmark::RegisterBenchmark(name.c_str(), [op, input, gate](benchmark::State& state) {
+            runCorrection(state, op, input, gate);
+        });
+    }
+}
+
+template <typename Rect>
+void registerCorrections(const char* typeName) {
+    const auto outOfBound = [](Rect& crop) {
+        CropUtils::refineOutOfBound(kSensorId, kSensorMode, kMaxSize, crop);
+    };
+    const auto sensorMaxSize = [](Rect& crop) {
+        CropUtils::refineCropFromSensorMaxSize(kSensorId, kSensorMode, kMaxSize, crop);
+    };
+    const auto aspectRatio = [](Rect& crop) {
+        CropUtils::refineCropFromAspectRatio(kSensorId, kMinSize, crop, kTolerance);
+    };
+    const auto p1MinSize = [](Rect& crop) {
+        CropUtils::refineCropFromP1MinSize(kSensorId, kSensorMode, kMaxSize, kBinNum, kMinSize,
+                                           crop, kCaller);
+    };
+    const auto fullPipeline = [](Rect& crop) {
+        CropUtils::refineTgCrop(kSensorId, kSensorMode, kMaxSize, kBinNum, kMinSize, crop, kCaller);
+    };
+    const auto shortPipeline = [](Rect& crop) {
+        CropUtils::refineTgCrop(kSensorId, kSensorMode, kMaxSize, crop, kCaller);
+    };
+
+    const Rect same = noChangeCrop<Rect>();
+    registerCase("refineOutOfBound", typeName, "no-change", outOfBound, same);
+    registerCase("refineOutOfBound", typeName, "changed", outOfBound, Rect{-8, 4, 1000, 750});
+    registerCase("refineCropFromSensorMaxSize", typeName, "no-change", sensorMaxSize, same);
+    registerCase("refineCropFromSensorMaxSize", typeName, "changed", sensorMaxSize,
+                 Rect{0, 0, 4400, 3300});
+    registerCase("refineCropFromAspectRatio", typeName, "no-change", aspectRatio, same);
+    registerCase("refineCropFromAspectRatio", typeName, "changed", aspectRatio,
+                 Rect{0, 0, 1920, 1080});
+    registerCase("refineCropFromP1MinSize", typeName, "no-change", p1MinSize, same);
+    registerCase("refineCropFromP1MinSize", typeName, "changed", p1MinSize, Rect{5, 5, 100, 100});
+    registerCase("refineTgCrop-full", typeName, "no-change", fullPipeline, same);
+    // Reshaped to 4:3, then moved inside: three warnings.
+    registerCase("refineTgCrop-full", typeName, "changed", fullPipeline,
+                 Rect{-100, -100, 5000, 3000});
+    registerCase("refineTgCrop-short", typeName, "no-change", shortPipeline, same);
+    registerCase("refineTgCrop-short", typeName, "changed", shortPipeline,
+                 Rect{-100, -100, 5000, 3000});
+
+    // Transforms log only errors, which no gate closes; the error path is the unknown sensor.
+    const auto transform = [](int sensorId, int mode) {
+        return [sensorId, mode](Rect& crop) { CropUtils::transformTgDomain(sensorId, mode, crop); };
+    };
+    const auto transformOther = [](int sensorId, int srcMode, int dstMode) {
+        return [sensorId, srcMode, dstMode](Rect& crop) {
+            benchmark::DoNotOptimize(
+                    CropUtils::transformOtherTgDomainIfNeed(sensorId, srcMode, dstMode, crop));
+        };
+    };
+    registerCase("transformTgDomain", typeName, "mapped", transform(kSensorId, kOtherSensorMode),
+                 same);
+    registerCase("transformTgDomain", typeName, "matrix-failed",
+                 transform(kUnknownSensorId, kOtherSensorMode), same);
+    registerCase("transformOtherTgDomainIfNeed", typeName, "no-change",
+                 transformOther(kSensorId, kSensorMode, kSensorMode), same);
+    registerCase("transformOtherTgDomainIfNeed", typeName, "mapped",
+                 transformOther(kSensorId, kSensorMode, kOtherSensorMode), same);
+    registerCase("transformOtherTgDomainIfNeed", typeName, "matrix-failed",
+                 transformOther(kUnknownSensorId, kSensorMode, kOtherSensorMode), same);
+}
+
+// The no-change pipeline from several threads at once; each thread corrects its own copy and only
+// reads the shared sizes, so the rate per thread should not drop as threads are added.
+template <typename Rect>
+void pipelineFromThreads(benchmark::State& state) {
+    const Rect input = noChangeCrop<Rect>();
+    for (auto _ : state) {
+        Rect crop = input;
+        benchmark::DoNotOptimize(crop);
+        CropUtils::refineTgCrop(kSensorId, kSensorMode, kMaxSize, kBinNum, kMinSize, crop, kCaller);
+        benchmark::DoNotOptimize(crop);
+    }
+    state.counters["calls_per_thread"] =
+            benchmark::Counter(static_cast<double>(state.iterations()),
+                               benchmark::Counter::kIsRate | benchmark::Counter::kAvgThreads);
+}
+
+}  // namespace
+
+void registerCorrectionBenchmarks() {
+    registerCorrections<MRect>("MRect");
+    registerCorrections<MRectF>("MRectF");
+    for (auto* bench : {benchmark::RegisterBenchmark("threads/refineTgCrop-full/MRect/no-change",
+                                                     pipelineFromThreads<MRect>),
+                        benchmark::RegisterBenchmark("threads/refineTgCrop-full/MRectF/no-change",
+                                                     pipelineFromThreads<MRectF>)}) {
+        bench->Threads(1)->Threads(2)->Threads(4)->Threads(8)->UseRealTime();
+    }
+}
+
+}  // namespace zyrcam::bench
