@@ -36,6 +36,15 @@ install(FILES
         ${PROJECT_SOURCE_DIR}/cmake/FindAndroidLog.cmake
         DESTINATION ${ZYRCAM_CMAKE_INSTALL_DIR})
 
+# The prefix is found from the .pc file's own place, so that it holds whatever prefix the tree is
+# installed to; an absolute library directory leaves nothing to relocate.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+    set(ZYRCAM_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+else()
+    file(RELATIVE_PATH _zyrcam_pc_up "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
+    string(REGEX REPLACE "/$" "" _zyrcam_pc_up "${_zyrcam_pc_up}")
+    set(ZYRCAM_PC_PREFIX "\${pcfiledir}/${_zyrcam_pc_up}")
+endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/zyrcam-croputils.pc.in
         ${PROJECT_BINARY_DIR}/zyrcam-croputils.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/zyrcam-croputils.pc

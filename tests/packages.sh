@@ -1,0 +1,35 @@
+# Debian packages of the host build, its tests and the tool, and the function that installs the
+# missing ones (through apt-get when run as root). Sourced by tests/run-all.sh and
+# tools/quickstart.sh.
+
+# Debian packages of the host build and its tests.
+HOST_PACKAGES=(cmake g++ make pkg-config binutils android-liblog-dev libgtest-dev libgmock-dev
+               nlohmann-json3-dev libcli11-dev libbenchmark-dev libfmt-dev)
+
+log() { printf '\n==== %s\n' "$*"; }
+
+missing_packages() {
+    local pkg
+    for pkg in "$@"; do
+        dpkg-query -W -f='${Status}\n' "$pkg" 2>/dev/null | grep -q '^install ok installed$' ||
+            printf '%s\n' "$pkg"
+    done
+}
+
+apt_updated=0
+install_packages() {
+    local missing
+    mapfile -t missing < <(missing_packages "$@")
+    [ "${#missing[@]}" -eq 0 ] && return 0
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "Missing Debian packages: ${missing[*]}" >&2
+        echo "Install them (sudo apt-get install ${missing[*]}) or run this script as root." >&2
+        exit 1
+    fi
+    log "Installing ${missing[*]}"
+    if [ "$apt_updated" -eq 0 ]; then
+        apt-get update -qq
+        apt_updated=1
+    fi
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}

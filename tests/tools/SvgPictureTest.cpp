@@ -1,0 +1,115 @@
+// The picture is well-formed XML with one labelled shape per step, drawn to one scale.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <vector>
+
+#include "RequestRun.h"
+#include "RunReport.h"
+
+namespace zyrcam::croputil {
+namespace {
+
+// Tags nest and close, attributes are quoted, and every '&' starts a known entity: enough to
+// tell that a browser will parse the file as SVG.
+::testing::AssertionResult isWellFormedXml(const std::string& xml) {
+    std::vector<std::string> open;
+    std::size_t i = xml.find("<svg");
+    if (i == std::string::npos) return ::testing::AssertionFailure() << "no <svg>";
+    for (std::size_t amp = xml.find('&'); amp != std::string::npos; amp = xml.find('&', amp + 1)) {
+        static const std::regex entity("&(lt|gt|amp|quot|apos);");
+        if (!std::regex_search(xml.substr(amp, 6), entity, std::regex_constants::match_continuous))
+            return ::testing::AssertionFailure() << "bare & at " << amp;
+    }
+    static const std::regex tag(
+            R"(<(/?)([A-Za-z][A-Za-z0-9:-]*)((?:\s+[A-Za-z:-]+="[^"<]*")*)\s*(/?)>)");
+    while ((i = xml.find('<', i)) != std::string::npos) {
+        std::smatch m;
+        const std::string rest = xml.substr(i);
+        if (!std::regex_search(rest, m, tag, std::regex_constants::match_continuous))
+            return ::testing::AssertionFailure()
+                   << "malformed tag at " << i << ": " << rest.substr(0, 60);
+        const std::string name = m[2];
+        if (m[1] == "/") {
+            if (open.empty() || open.back() != name)
+                return ::testing::AssertionFailure() << "</" << name << "> closes nothing open";
+            open.pop_back();
+        } else if (m[4] != "/") {
+            open.push_back(name);
+        }
+        i += static_cast<std::size_t>(m.length(0));
+    }
+    if (!open.empty()) return ::testing::AssertionFailure() << "<" << open.back() << "> left open";
+    return ::testing::AssertionSuccess();
+}
+
+std::size_t count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// The width of the first rectangle after `opening`.
+double rectWidthIn(const std::string& svg, const std::string& opening) {
+    const std::size_t group = svg.find(opening);
+    const std::size_t width = svg.find(" width=\"", svg.find("<rect ", group));
+    if (group == std::string::npos || width == std::string::npos) return 0;
+    return std::stod(svg.substr(width + 8));
+}
+
+TEST(SvgPicture, RefineShowsFrameInputEachStepAndResult) {
+    Request r;
+    r.intCrop = NSCam::MRect{-100, 20, 100, 50};
+    r.maxSize = NSCam::MSize{1920, 1080};
+    r.minSize = NSCam::MSize{640, 480};
+    r.binNum = 1;
+    r.callerName = "a<b&c";  // must come out escaped
+    r.stepwise = true;
+    RequestRun run(r);
+    const RunRecord record = run.run();
+    const std::string svg = pictureSvg(r, record);
+
+    EXPECT_TRUE(isWellFormedXml(svg));
+    EXPECT_EQ(count(svg, "<g class=\"frame\""), 1u);
+    EXPECT_EQ(count(svg, "<g class=\"input\""), 1u);
+    EXPECT_EQ(count(svg, "<g class=\"result\""), 1u);
+    ASSERT_EQ(count(svg, "<g class=\"step\""), 4u);
+    // Each step's group holds one rectangle and a label with the step's name and its text form.
+    int index = 1;
+    for (const StepRecord& step : record.steps) {
+        SCOPED_TRACE(step.name);
+        const std::string name = std::to_string(index++) + " " + step.name;
+        const std::size_t begin = svg.find("<g class=\"step\" data-name=\"" + name + "\"");
+        ASSERT_NE(begin, std::string::npos);
+        const std::string group = svg.substr(begin, svg.find("</g>", begin) - begin);
+        EXPECT_EQ(count(group, "<rect "), 1u);
+        EXPECT_NE(group.find(">" + name + " " + step.after.text + "</text>"), std::string::npos)
+                << group;
+    }
+    // The frame is drawn to the same scale as the crops: 1920 wide against the enlarged 640.
+    EXPECT_NEAR(rectWidthIn(svg, "<g class=\"frame\"") / rectWidthIn(svg, "<g class=\"result\""),
+                1920.0 / 640.0, 0.01);
+}
+
+TEST(SvgPicture, TransformDrawsBothDomainsAndSkipsNonFiniteCrops) {
+    Request r;
+    r.operation = Operation::Transform;
+    r.useFloat = true;
+    r.floatCrop = NSCam::MRectF{80, 420, 3840, 2160};
+    r.sensorMode = 2;
+    r.stepwise = true;
+    RunRecord record = RequestRun(r).run();
+    std::string svg = pictureSvg(r, record);
+    EXPECT_TRUE(isWellFormedXml(svg));
+    EXPECT_EQ(count(svg, "<g class=\"panel\">"), 2u);
+    EXPECT_NE(svg.find("TG domain of mode 2"), std::string::npos);
+
+    record.steps[0].after.x = std::numeric_limits<double>::quiet_NaN();
+    svg = pictureSvg(r, record);
+    EXPECT_TRUE(isWellFormedXml(svg));
+    EXPECT_NE(svg.find("(not drawn: not finite)"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zyrcam::croputil

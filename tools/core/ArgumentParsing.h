@@ -1,0 +1,33 @@
+// Parsers of the tool's option values. Each throws UsageError naming the option, the value and
+// the expected form; none accepts trailing text, blanks or values outside the int32 range.
+#ifndef ZYRCAM_TOOLS_ARGUMENT_PARSING_H
+#define ZYRCAM_TOOLS_ARGUMENT_PARSING_H
+
+#include <zyrcam/types/Geometry.h>
+
+#include <cstdint>
+#include <string>
+
+namespace zyrcam::croputil {
+
+// A decimal int32 with an optional sign.
+std::int32_t parseInt32(const std::string& option, const std::string& value);
+
+// A decimal int32 of at least `minimum`.
+std::int32_t parseInt32AtLeast(const std::string& option, const std::string& value,
+                               std::int32_t minimum);
+
+// A float in decimal or exponent notation; "nan" and "inf" are accepted.
+float parseFloat(const std::string& option, const std::string& value);
+
+// "WxH" with two int32. `positive` refuses zero and negative dimensions.
+NSCam::MSize parseSize(const std::string& option, const std::string& value, bool positive);
+
+// A crop as "X,Y,W,H" or in the library's text form "{x,y-wxh}", as log lines print it. An
+// integer crop refuses fractions and names --float as the way to keep them.
+NSCam::MRect parseIntCrop(const std::string& option, const std::string& value);
+NSCam::MRectF parseFloatCrop(const std::string& option, const std::string& value);
+
+}  // namespace zyrcam::croputil
+
+#endif  // ZYRCAM_TOOLS_ARGUMENT_PARSING_H

@@ -1,0 +1,204 @@
+#include "RequestRun.h"
+
+#include <croputils/CropUtils.h>
+#include <zyrcam/hwutils/SensorGeometry.h>
+
+#include <utility>
+
+#include "NumberText.h"
+
+namespace zyrcam::croputil {
+
+namespace {
+
+namespace cu = NSCam::Feature::CropUtils;
+
+std::string matrixText(const NSCamHW::simplifiedMatrix& m) {
+    return "scale " + floatText(m.scaleX) + "," + floatText(m.scaleY) + " offset " +
+           floatText(m.offsetX) + "," + floatText(m.offsetY);
+}
+
+const NSCamHW::SensorModeGeometry* findMode(std::int32_t sensorId, std::int32_t mode) {
+    const NSCamHW::SensorGeometry* sensor = NSCamHW::activeSensorGeometry().findSensor(sensorId);
+    return sensor != nullptr ? sensor->findMode(static_cast<std::uint32_t>(mode)) : nullptr;
+}
+
+// What the helper hands the library for a mode, as the sensor geometry holds it.
+std::string fromActiveNote(std::int32_t sensorId, std::int32_t mode) {
+    const NSCamHW::SensorModeGeometry* geometry = findMode(sensorId, mode);
+    if (geometry == nullptr)
+        return "no geometry for sensor " + std::to_string(sensorId) + " mode " +
+               std::to_string(mode);
+    return "active array -> mode " + std::to_string(mode) + ": " + matrixText(geometry->fromActive);
+}
+
+std::string toActiveNote(std::int32_t sensorId, std::int32_t mode) {
+    const NSCamHW::SensorModeGeometry* geometry = findMode(sensorId, mode);
+    if (geometry == nullptr)
+        return "no geometry for sensor " + std::to_string(sensorId) + " mode " +
+               std::to_string(mode);
+    return "mode " + std::to_string(mode) + " -> active array: " + matrixText(geometry->toActive);
+}
+
+}  // namespace
+
+RequestRun::RequestRun(const Request& request) : mRequest(request) {}
+
+RequestRun::~RequestRun() = default;
+
+const RunRecord& RequestRun::run() {
+    if (mRequest.captureLog) mCapture = std::make_unique<LogCapture>();
+    if (mRequest.useFloat) {
+        runTyped(mRequest.floatCrop);
+    } else {
+        runTyped(mRequest.intCrop);
+    }
+    mCapture.reset();
+    return mRecord;
+}
+
+RunRecord RequestRun::recordAtAssertion(const std::string& message) {
+    RunRecord record = mRecord;
+    std::vector<LogLine> lines = mCapture ? mCapture->take() : std::vector<LogLine>{};
+    if (mRunningStep) {
+        StepRecord step = *mRunningStep;
+        step.after = mRunningCrop();
+        step.endedProcess = true;
+        step.log = lines;
+        record.steps.push_back(std::move(step));
+    }
+    record.log.insert(record.log.end(), lines.begin(), lines.end());
+    record.fatalMessage = message;
+    return record;
+}
+
+template <typename T>
+void RequestRun::runStep(StepRecord step, T& crop, const std::function<void()>& call) {
+    step.before = toCropValue(crop);
+    mRunningStep = step;
+    mRunningCrop = [&crop] { return toCropValue(crop); };
+    call();
+    step.after = toCropValue(crop);
+    if (mCapture) step.log = mCapture->take();
+    mRecord.log.insert(mRecord.log.end(), step.log.begin(), step.log.end());
+    mRecord.steps.push_back(std::move(step));
+    mRunningStep.reset();
+    mRunningCrop = nullptr;
+}
+
+template <typename T>
+void RequestRun::runTyped(T crop) {
+    const Request& r = mRequest;
+    const char* caller = r.callerName.c_str();
+    mRecord.input = toCropValue(crop);
+    auto step = [](const char* name, const char* call, std::string note) {
+        StepRecord s;
+        s.name = name;
+        s.call = call;
+        s.note = std::move(note);
+        return s;
+    };
+    const std::string frame = sizeText(r.maxSize);
+
+    switch (r.operation) {
+        case Operation::Refine:
+            if (!r.stepwise) {
+                runStep(step("refine", "refineTgCrop", ""), crop, [&] {
+                    cu::refineTgCrop(r.sensorId, r.sensorMode, r.maxSize, r.binNum, r.minSize, crop,
+                                     caller);
+                });
+                break;
+            }
+            {
+                StepRecord s = step("aspect", "refineCropFromAspectRatio",
+                                    "reference " + sizeText(r.minSize) + ", tolerance " +
+                                            floatText(kPipelineAspectTolerance));
+                s.reference = r.minSize;
+                runStep(s, crop, [&] {
+                    cu::refineCropFromAspectRatio(r.sensorId, r.minSize, crop,
+                                                  kPipelineAspectTolerance);
+                });
+                s = step("fit-max", "refineCropFromSensorMaxSize", "maxSize " + frame);
+                s.reference = r.minSize;
+                runStep(s, crop, [&] {
+                    cu::refineCropFromSensorMaxSize(r.sensorId, r.sensorMode, r.maxSize, crop);
+                });
+                s = step("out-of-bound", "refineOutOfBound", "frame " + frame);
+                s.reference = r.minSize;
+                runStep(s, crop,
+                        [&] { cu::refineOutOfBound(r.sensorId, r.sensorMode, r.maxSize, crop); });
+                s = step("p1-min", "refineCropFromP1MinSize",
+                         "minSize " + sizeText(r.minSize) + " x bin " + std::to_string(r.binNum) +
+                                 ", centred in " + frame + ", caller " + r.callerName);
+                s.reference = r.minSize;
+                runStep(s, crop, [&] {
+                    cu::refineCropFromP1MinSize(r.sensorId, r.sensorMode, r.maxSize, r.binNum,
+                                                r.minSize, crop, caller);
+                });
+            }
+            break;
+        case Operation::RefineShort:
+            if (!r.stepwise) {
+                runStep(step("refine", "refineTgCrop", "short form"), crop, [&] {
+                    cu::refineTgCrop(r.sensorId, r.sensorMode, r.maxSize, crop, caller);
+                });
+                break;
+            }
+            runStep(step("fit-max", "refineCropFromSensorMaxSize", "maxSize " + frame), crop, [&] {
+                cu::refineCropFromSensorMaxSize(r.sensorId, r.sensorMode, r.maxSize, crop);
+            });
+            runStep(step("out-of-bound", "refineOutOfBound", "frame " + frame), crop,
+                    [&] { cu::refineOutOfBound(r.sensorId, r.sensorMode, r.maxSize, crop); });
+            break;
+        case Operation::OutOfBound:
+            runStep(step("out-of-bound", "refineOutOfBound", "frame " + frame), crop,
+                    [&] { cu::refineOutOfBound(r.sensorId, r.sensorMode, r.maxSize, crop); });
+            break;
+        case Operation::FitMax:
+            runStep(step("fit-max", "refineCropFromSensorMaxSize", "maxSize " + frame), crop, [&] {
+                cu::refineCropFromSensorMaxSize(r.sensorId, r.sensorMode, r.maxSize, crop);
+            });
+            break;
+        case Operation::Aspect: {
+            StepRecord s = step(
+                    "aspect", "refineCropFromAspectRatio",
+                    "reference " + sizeText(r.minSize) + ", tolerance " + floatText(r.tolerance));
+            s.reference = r.minSize;
+            runStep(s, crop, [&] {
+                cu::refineCropFromAspectRatio(r.sensorId, r.minSize, crop, r.tolerance);
+            });
+            break;
+        }
+        case Operation::P1Min: {
+            StepRecord s =
+                    step("p1-min", "refineCropFromP1MinSize",
+                         "minSize " + sizeText(r.minSize) + " x bin " + std::to_string(r.binNum) +
+                                 ", centred in " + frame + ", caller " + r.callerName);
+            s.reference = r.minSize;
+            runStep(s, crop, [&] {
+                cu::refineCropFromP1MinSize(r.sensorId, r.sensorMode, r.maxSize, r.binNum,
+                                            r.minSize, crop, caller);
+            });
+            break;
+        }
+        case Operation::Transform:
+            runStep(step("transform", "transformTgDomain",
+                         fromActiveNote(r.sensorId, r.sensorMode)),
+                    crop, [&] { cu::transformTgDomain(r.sensorId, r.sensorMode, crop); });
+            break;
+        case Operation::TransformOther:
+            runStep(step("transform-other", "transformOtherTgDomainIfNeed",
+                         r.sensorMode == r.targetMode
+                                 ? "same mode"
+                                 : toActiveNote(r.sensorId, r.sensorMode) + "; " +
+                                           fromActiveNote(r.sensorId, r.targetMode)),
+                    crop, [&] {
+                        mRecord.returned = cu::transformOtherTgDomainIfNeed(
+                                r.sensorId, r.sensorMode, r.targetMode, crop);
+                    });
+            break;
+    }
+    mRecord.result = toCropValue(crop);
+}
+
+}  // namespace zyrcam::croputil

@@ -1,0 +1,229 @@
+#include "RunReport.h"
+
+#include <croputils/CropUtils.h>
+#include <zyrcam/hwutils/SensorGeometry.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "ChangeDescription.h"
+#include "NumberText.h"
+#include "RecordJson.h"
+#include "SvgPicture.h"
+
+namespace zyrcam::croputil {
+
+namespace {
+
+using nlohmann::json;
+
+const char* priorityLetter(std::int32_t priority) {
+    switch (priority) {
+        case 2:
+            return "V";
+        case 3:
+            return "D";
+        case 4:
+            return "I";
+        case 5:
+            return "W";
+        case 6:
+            return "E";
+        case 7:
+            return "F";
+        default:
+            return "?";
+    }
+}
+
+std::string logLineText(const LogLine& line) {
+    if (line.output == LogLine::Output::AndroidLog) {
+        return std::string("android ") + priorityLetter(line.level) + ": " + line.text;
+    }
+    return "logger L" + std::to_string(line.level) + ": " + line.text;
+}
+
+std::string typeName(const Request& request) { return request.useFloat ? "MRectF" : "MRect"; }
+
+json sizeJson(const NSCam::MSize& size) { return json{{"w", size.w}, {"h", size.h}}; }
+
+json inputsJson(const Request& r) {
+    json inputs{{"type", typeName(r)}, {"crop", r.cropText}, {"sensorId", r.sensorId}};
+    switch (r.operation) {
+        case Operation::Refine:
+            inputs["minSize"] = sizeJson(r.minSize);
+            inputs["binNum"] = r.binNum;
+            inputs["callerName"] = r.callerName;
+            [[fallthrough]];
+        case Operation::RefineShort:
+            inputs["form"] = r.operation == Operation::Refine ? "full" : "short";
+            [[fallthrough]];
+        case Operation::OutOfBound:
+        case Operation::FitMax:
+            inputs["sensorMode"] = r.sensorMode;
+            inputs["maxSize"] = sizeJson(r.maxSize);
+            break;
+        case Operation::Aspect:
+            inputs["referSize"] = sizeJson(r.minSize);
+            inputs["tolerance"] = r.tolerance;
+            break;
+        case Operation::P1Min:
+            inputs["sensorMode"] = r.sensorMode;
+            inputs["refSize"] = sizeJson(r.maxSize);
+            inputs["minSize"] = sizeJson(r.minSize);
+            inputs["binNum"] = r.binNum;
+            inputs["callerName"] = r.callerName;
+            break;
+        case Operation::Transform:
+            inputs["sensorMode"] = r.sensorMode;
+            break;
+        case Operation::TransformOther:
+            inputs["srcSensorMode"] = r.sensorMode;
+            inputs["dstSensorMode"] = r.targetMode;
+            break;
+    }
+    if (r.maxSizeFromSensor) inputs["maxSizeFrom"] = "sensor geometry";
+    return inputs;
+}
+
+CropValue frameOf(const NSCam::MSize& size, const std::string& text) {
+    return CropValue{0, 0, static_cast<double>(size.w), static_cast<double>(size.h), text};
+}
+
+std::string stepDetail(const StepRecord& step) {
+    if (step.endedProcess) return "ended the process";
+    const ChangeDescription change = describeChange(step);
+    std::string detail = change.kind;
+    if (!change.detail.empty()) detail += " " + change.detail;
+    return detail;
+}
+
+}  // namespace
+
+std::string plainText(const RunRecord& record) {
+    std::string text;
+    if (record.returned)
+        text += std::string("returned ") + (*record.returned ? "true" : "false") + "\n";
+    if (record.result) text += record.result->text + "\n";
+    return text;
+}
+
+std::string traceText(const Request& request, const RunRecord& record) {
+    std::ostringstream out;
+    out << "request: " << describeRequest(request) << "\n";
+    out << "input: " << record.input.text << " (" << typeName(request) << ")\n";
+    int index = 1;
+    for (const StepRecord& step : record.steps) {
+        const ChangeDescription change = describeChange(step);
+        out << index++ << " " << step.name << ": " << step.after.text << "  ";
+        if (step.endedProcess) {
+            out << "ended the process";
+        } else {
+            out << change.kind;
+            if (!change.detail.empty()) out << " " << change.detail;
+        }
+        if (!change.aspectText.empty()) out << "; " << change.aspectText;
+        out << "\n    " << step.call << (step.note.empty() ? "" : ": " + step.note) << "\n";
+        for (const LogLine& line : step.log) out << "    log " << logLineText(line) << "\n";
+    }
+    out << plainText(record);
+    return out.str();
+}
+
+std::string jsonText(const Request& request, const RunRecord& record) {
+    json j = record;
+    j["command"] = subcommandName(request.operation);
+    j["request"] = describeRequest(request);
+    j["inputs"] = inputsJson(request);
+    return j.dump(2) + "\n";
+}
+
+std::string pictureSvg(const Request& request, const RunRecord& record) {
+    const std::string title = describeRequest(request);
+    auto stepShapes = [&record](std::vector<SvgShape>& shapes) {
+        int index = 1;
+        for (const StepRecord& step : record.steps) {
+            shapes.push_back(SvgShape{SvgShape::Role::Step,
+                                      std::to_string(index++) + " " + step.name, step.after,
+                                      stepDetail(step)});
+        }
+    };
+    auto resultShape = [&record](std::vector<SvgShape>& shapes) {
+        if (record.result) {
+            shapes.push_back(SvgShape{SvgShape::Role::Result, "result", *record.result, ""});
+        }
+    };
+
+    if (request.operation == Operation::Transform ||
+        request.operation == Operation::TransformOther) {
+        const NSCamHW::SensorGeometry* sensor =
+                NSCamHW::activeSensorGeometry().findSensor(request.sensorId);
+        auto tgFrame = [&](std::int32_t mode) -> std::optional<NSCam::MSize> {
+            const NSCamHW::SensorModeGeometry* geometry =
+                    sensor != nullptr ? sensor->findMode(static_cast<std::uint32_t>(mode))
+                                      : nullptr;
+            if (geometry == nullptr) return std::nullopt;
+            return geometry->tgSize;
+        };
+        SvgPanel source;
+        if (request.operation == Operation::Transform) {
+            source.title = "active array of sensor " + std::to_string(request.sensorId);
+            if (sensor != nullptr) {
+                source.shapes.push_back(
+                        SvgShape{SvgShape::Role::Frame, "frame",
+                                 frameOf(sensor->activeArray,
+                                         "active array " + sizeText(sensor->activeArray)),
+                                 ""});
+                if (const auto* geometry =
+                            sensor->findMode(static_cast<std::uint32_t>(request.sensorMode))) {
+                    source.shapes.push_back(SvgShape{
+                            SvgShape::Role::Frame,
+                            "mode " + std::to_string(request.sensorMode) + " activeCrop",
+                            toCropValue(geometry->activeCrop), "the region the TG output shows"});
+                }
+            }
+        } else {
+            source.title = "TG domain of mode " + std::to_string(request.sensorMode);
+            if (const auto size = tgFrame(request.sensorMode)) {
+                source.shapes.push_back(SvgShape{SvgShape::Role::Frame, "frame",
+                                                 frameOf(*size, "TG " + sizeText(*size)), ""});
+            }
+        }
+        source.shapes.push_back(SvgShape{SvgShape::Role::Input, "input", record.input, ""});
+        const std::int32_t targetMode =
+                request.operation == Operation::Transform ? request.sensorMode : request.targetMode;
+        SvgPanel target;
+        target.title = "TG domain of mode " + std::to_string(targetMode);
+        if (const auto size = tgFrame(targetMode)) {
+            target.shapes.push_back(SvgShape{SvgShape::Role::Frame, "frame",
+                                             frameOf(*size, "TG " + sizeText(*size)), ""});
+        }
+        stepShapes(target.shapes);
+        resultShape(target.shapes);
+        return renderSvg(title, {source, target});
+    }
+
+    SvgPanel panel;
+    panel.title = request.operation == Operation::Aspect
+                          ? "crop coordinates (reference " + sizeText(request.minSize) + ")"
+                          : "frame " + sizeText(request.maxSize);
+    if (request.operation != Operation::Aspect) {
+        panel.shapes.push_back(
+                SvgShape{SvgShape::Role::Frame, "frame",
+                         frameOf(request.maxSize, "maxSize " + sizeText(request.maxSize)), ""});
+    }
+    panel.shapes.push_back(SvgShape{SvgShape::Role::Input, "input", record.input, ""});
+    stepShapes(panel.shapes);
+    resultShape(panel.shapes);
+    if (record.fatalMessage) {
+        panel.title += " - the library ended the process";
+    }
+    return renderSvg(title, {panel});
+}
+
+std::string assertionReport(const Request& request, const std::string& message) {
+    return "croputil: the library ended the request through its assertion:\n  " + message +
+           "\ncroputil: request: " + describeRequest(request) + "\n";
+}
+
+}  // namespace zyrcam::croputil
