@@ -49,9 +49,11 @@ RequestRun::~RequestRun() = default;
 const RunRecord& RequestRun::run() {
     if (mRequest.captureLog) mCapture = std::make_unique<LogCapture>();
     if (mRequest.useFloat) {
-        runTyped(mRequest.floatCrop);
+        mFloatCrop = mRequest.floatCrop;
+        runTyped(mFloatCrop);
     } else {
-        runTyped(mRequest.intCrop);
+        mIntCrop = mRequest.intCrop;
+        runTyped(mIntCrop);
     }
     mCapture.reset();
     return mRecord;
@@ -87,7 +89,7 @@ void RequestRun::runStep(StepRecord step, T& crop, const std::function<void()>& 
 }
 
 template <typename T>
-void RequestRun::runTyped(T crop) {
+void RequestRun::runTyped(T& crop) {
     const Request& r = mRequest;
     const char* caller = r.callerName.c_str();
     mRecord.input = toCropValue(crop);

@@ -36,13 +36,17 @@ public:
 
 private:
     template <typename T>
-    void runTyped(T crop);
+    void runTyped(T& crop);
     template <typename T>
     void runStep(StepRecord step, T& crop, const std::function<void()>& call);
 
     Request mRequest;
     RunRecord mRecord;
     std::unique_ptr<LogCapture> mCapture;
+    // The crop being corrected. A member, not a local, so that it can still be read after the
+    // library's assertion has unwound the call (the in-process capture of tests does that).
+    NSCam::MRect mIntCrop{};
+    NSCam::MRectF mFloatCrop{};
     // While a step runs: the step (before its crop and log are final) and a view of its crop.
     std::optional<StepRecord> mRunningStep;
     std::function<CropValue()> mRunningCrop;
