@@ -1,2 +1,0 @@
-# Empty dependencies file for zyrcam_croputils.
-# This may be replaced when dependencies are built.
