@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "AllocationCounting.h"
+#include "AllocationCounter.h"
 #include "BenchRegistry.h"
 #include "LogGate.h"
 
@@ -37,14 +37,14 @@ Rect noChangeCrop() {
 template <typename Rect, typename Op>
 void runCorrection(benchmark::State& state, Op op, Rect input, WarnGate gate) {
     const ScopedWarnGate settings(gate);
-    const std::uint64_t allocationsBefore = threadAllocations();
+    const test::AllocationScope allocationScope;
     for (auto _ : state) {
         Rect crop = input;
         benchmark::DoNotOptimize(crop);
         op(crop);
         benchmark::DoNotOptimize(crop);
     }
-    const auto allocations = static_cast<double>(threadAllocations() - allocationsBefore);
+    const auto allocations = static_cast<double>(allocationScope.count());
     state.counters["allocs"] = benchmark::Counter(allocations, benchmark::Counter::kAvgIterations);
 }
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "AllocationCounting.h"
+#include "AllocationCounter.h"
 #include "BenchRegistry.h"
 
 namespace zyrcam::bench {
@@ -169,14 +169,14 @@ void runTextForm(benchmark::State& state, const std::string& name, Form form, in
     checkAgainstLibrary<Rect>(name.c_str(), form, precision);
     const std::vector<Rect>& crops = mixOf<Rect>();
     std::size_t next = 0;
-    const std::uint64_t allocationsBefore = threadAllocations();
+    const test::AllocationScope allocationScope;
     for (auto _ : state) {
         std::string text = form(crops[next], precision);
         benchmark::DoNotOptimize(text.data());
         benchmark::ClobberMemory();
         if (++next == crops.size()) next = 0;
     }
-    const auto allocations = static_cast<double>(threadAllocations() - allocationsBefore);
+    const auto allocations = static_cast<double>(allocationScope.count());
     state.counters["allocs"] = benchmark::Counter(allocations, benchmark::Counter::kAvgIterations);
     state.counters["alloc_floor"] = allocationFloor<Rect>(precision);
 }

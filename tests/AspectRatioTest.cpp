@@ -17,6 +17,7 @@ using NSCam::MRectF;
 using NSCam::MSize;
 using NSCam::Feature::CropUtils::refineCropFromAspectRatio;
 using zyrcam::test::asFloatRect;
+using zyrcam::test::expectCorrectionAndWarnings;
 using zyrcam::test::LogRecorder;
 
 constexpr std::int32_t kSensorId = 4;
@@ -58,26 +59,12 @@ std::string mismatchText(const AspectCase<T>& c) {
 template <typename T>
 void checkAspectCase(const AspectCase<T>& c) {
     SCOPED_TRACE(c.name);
-    {
-        LogRecorder log(0x3, 2);
-        T crop = c.crop;
+    std::vector<std::string> warnings;
+    if (c.message == Message::Mismatch) warnings.push_back(mismatchText(c));
+    if (c.message == Message::ZeroRefer) warnings.push_back(kZeroReferText);
+    expectCorrectionAndWarnings(c.crop, c.expected, warnings, [&c](T& crop) {
         refineCropFromAspectRatio(kSensorId, c.referSize, crop, c.tolerance);
-        EXPECT_RECT_EQ(crop, c.expected);
-        std::vector<std::string> expected;
-        if (c.message == Message::Mismatch) expected.push_back(mismatchText(c));
-        if (c.message == Message::ZeroRefer) expected.push_back(kZeroReferText);
-        EXPECT_EQ(log.texts(), expected);
-        EXPECT_EQ(log.androidMessages(), expected);
-        EXPECT_EQ(log.levels(), std::vector<std::int32_t>(expected.size(), 2));
-        EXPECT_EQ(log.androidPriorities(), std::vector<int>(expected.size(), 5));
-    }
-    {
-        LogRecorder log(0x3, 1);
-        T crop = c.crop;
-        refineCropFromAspectRatio(kSensorId, c.referSize, crop, c.tolerance);
-        EXPECT_RECT_EQ(crop, c.expected);
-        EXPECT_TRUE(log.silent());
-    }
+    });
 }
 
 // Cases in which both instantiations give the same whole numbers.

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <regex>
 #include <string>
@@ -127,34 +128,36 @@ void checkFatalInProcess(const FatalCase<T>& c) {
     EXPECT_RECT_EQ(crop, c.cropAfter);
 }
 
-const FatalCase<MRect> kRectCases[] = {
-        {"binNum 0", {4000, 3000}, 0, {640, 480}, {0, 0, 10, 10}, {0, 0, 10, 10}, false, nullptr},
-        {"binNum -3", {4000, 3000}, -3, {640, 480}, {0, 0, 10, 10}, {0, 0, 10, 10}, false, nullptr},
+// The argument checks come before any geometry: these fail the same way for both rectangle types,
+// with the crop left as it came in.
+struct ArgumentCase {
+    const char* name;
+    std::int32_t binNum;
+    MSize minSize;
+};
+
+const ArgumentCase kArgumentCases[] = {
+        {"binNum 0", 0, {640, 480}},
+        {"binNum -3", -3, {640, 480}},
         // The bin number is tested first.
-        {"binNum 0 and minSize 0x0",
-         {4000, 3000},
-         0,
-         {0, 0},
-         {0, 0, 10, 10},
-         {0, 0, 10, 10},
-         false,
-         nullptr},
-        {"zero minimum height",
-         {4000, 3000},
-         1,
-         {640, 0},
-         {0, 0, 10, 10},
-         {0, 0, 10, 10},
-         false,
-         nullptr},
-        {"zero minimum width",
-         {4000, 3000},
-         1,
-         {0, 480},
-         {0, 0, 10, 10},
-         {0, 0, 10, 10},
-         false,
-         nullptr},
+        {"binNum 0 and minSize 0x0", 0, {0, 0}},
+        {"zero minimum height", 1, {640, 0}},
+        {"zero minimum width", 1, {0, 480}},
+};
+
+// The argument cases for T, followed by the bound cases of that type.
+template <typename T>
+std::vector<FatalCase<T>> withArgumentCases(std::initializer_list<FatalCase<T>> boundCases) {
+    const T crop{0, 0, 10, 10};
+    std::vector<FatalCase<T>> cases;
+    for (const ArgumentCase& a : kArgumentCases) {
+        cases.push_back({a.name, {4000, 3000}, a.binNum, a.minSize, crop, crop, false, nullptr});
+    }
+    cases.insert(cases.end(), boundCases);
+    return cases;
+}
+
+const std::vector<FatalCase<MRect>> kRectCases = withArgumentCases<MRect>({
         // Large enough, so not enlarged, but the corner is negative: printed unchanged.
         {"negative x, not enlarged",
          {4000, 3000},
@@ -190,35 +193,9 @@ const FatalCase<MRect> kRectCases[] = {
          {1680, -5, 640, 480},
          true,
          "{1680,-5-640x480}"},
-};
+});
 
-const FatalCase<MRectF> kFloatCases[] = {
-        {"binNum 0", {4000, 3000}, 0, {640, 480}, {0, 0, 10, 10}, {0, 0, 10, 10}, false, nullptr},
-        {"binNum -3", {4000, 3000}, -3, {640, 480}, {0, 0, 10, 10}, {0, 0, 10, 10}, false, nullptr},
-        {"binNum 0 and minSize 0x0",
-         {4000, 3000},
-         0,
-         {0, 0},
-         {0, 0, 10, 10},
-         {0, 0, 10, 10},
-         false,
-         nullptr},
-        {"zero minimum height",
-         {4000, 3000},
-         1,
-         {640, 0},
-         {0, 0, 10, 10},
-         {0, 0, 10, 10},
-         false,
-         nullptr},
-        {"zero minimum width",
-         {4000, 3000},
-         1,
-         {0, 480},
-         {0, 0, 10, 10},
-         {0, 0, 10, 10},
-         false,
-         nullptr},
+const std::vector<FatalCase<MRectF>> kFloatCases = withArgumentCases<MRectF>({
         // -0.5 rounds away from zero to -1.
         {"corner -0.5",
          {4000, 3000},
@@ -253,7 +230,7 @@ const FatalCase<MRectF> kFloatCases[] = {
          {-1, 0, 640, 480},
          true,
          "{-1.000000,0.000000-640.000000x480.000000}"},
-};
+});
 
 TEST(CropUtilsFatalTest, P1MinSizeFatalPathsInProcess) {
     for (const FatalCase<MRect>& c : kRectCases) checkFatalInProcess(c);
@@ -383,26 +360,23 @@ void endsWith(const std::function<void()>& call, const std::string& message) {
             escapeRegex(message + " (" + kOperation + "){#") + "[0-9]+:[^}]*CropUtils\\.cpp\\}");
 }
 
+template <typename T>
+void checkEachEndsTheProcess(const std::vector<FatalCase<T>>& cases) {
+    for (const FatalCase<T>& c : cases) {
+        SCOPED_TRACE(c.name);
+        endsWith(
+                [&c] {
+                    T crop = c.crop;
+                    refineCropFromP1MinSize(2, 3, c.refSize, c.binNum, c.minSize, crop, kCaller);
+                },
+                expectedMessage(c));
+    }
+}
+
 TEST(CropUtilsDeathTest, P1MinSizeEndsTheProcess) {
     if (forkUnavailable()) GTEST_SKIP() << "fork() is not available here";
-    for (const FatalCase<MRect>& c : kRectCases) {
-        SCOPED_TRACE(c.name);
-        endsWith(
-                [&c] {
-                    MRect crop = c.crop;
-                    refineCropFromP1MinSize(2, 3, c.refSize, c.binNum, c.minSize, crop, kCaller);
-                },
-                expectedMessage(c));
-    }
-    for (const FatalCase<MRectF>& c : kFloatCases) {
-        SCOPED_TRACE(c.name);
-        endsWith(
-                [&c] {
-                    MRectF crop = c.crop;
-                    refineCropFromP1MinSize(2, 3, c.refSize, c.binNum, c.minSize, crop, kCaller);
-                },
-                expectedMessage(c));
-    }
+    checkEachEndsTheProcess(kRectCases);
+    checkEachEndsTheProcess(kFloatCases);
 }
 
 TEST(CropUtilsDeathTest, PipelineEndsTheProcess) {

@@ -88,14 +88,17 @@ template <typename T>
 void checkCorrection(const OutOfBoundCase<T>& row) {
     SCOPED_TRACE(row.name);
     const std::vector<std::string> messages = expectedMessages(row);
+    const auto expectCorrected = [&row] {
+        T crop = row.crop;
+        refineOutOfBound(3, 1, row.maxSize, crop);
+        expectSameRect(crop, row.expected);
+    };
     {
         SCOPED_TRACE("framework logger, plain form");
         RecordingLogger logger;
         ScopedLoggerInstance instance(logger);
         ScopedLoggerSettings settings(kModePlain, 2);
-        T crop = row.crop;
-        refineOutOfBound(3, 1, row.maxSize, crop);
-        expectSameRect(crop, row.expected);
+        expectCorrected();
         EXPECT_EQ(logger.texts(), messages);
         for (const LoggerCall& call : logger.calls()) {
             EXPECT_TRUE(call.isWrite());
@@ -109,9 +112,7 @@ void checkCorrection(const OutOfBoundCase<T>& row) {
         SCOPED_TRACE("Android log");
         AndroidLogCapture capture;
         ScopedLoggerSettings settings(kModeAndroid, 2);
-        T crop = row.crop;
-        refineOutOfBound(3, 1, row.maxSize, crop);
-        expectSameRect(crop, row.expected);
+        expectCorrected();
         EXPECT_EQ(capture.messages(), messages);
         for (const AndroidLogLine& line : capture.lines()) {
             EXPECT_EQ(line.priority, ANDROID_LOG_WARN);
@@ -124,9 +125,7 @@ void checkCorrection(const OutOfBoundCase<T>& row) {
         ScopedLoggerInstance instance(logger);
         AndroidLogCapture capture;
         ScopedLoggerSettings settings(kModeAndroid | kModePlain, 1);
-        T crop = row.crop;
-        refineOutOfBound(3, 1, row.maxSize, crop);
-        expectSameRect(crop, row.expected);
+        expectCorrected();
         EXPECT_TRUE(logger.calls().empty());
         EXPECT_TRUE(capture.lines().empty());
     }

@@ -19,6 +19,7 @@ using NSCam::MSize;
 using NSCam::Feature::CropUtils::refineCropFromP1MinSize;
 using NSCam::Feature::CropUtils::toString;
 using zyrcam::test::asFloatRect;
+using zyrcam::test::expectCorrectionAndWarnings;
 using zyrcam::test::LogRecorder;
 
 constexpr std::int32_t kSensorId = 1;
@@ -49,35 +50,19 @@ std::string warningText(const std::string& crop, std::int32_t minW, std::int32_t
 template <typename T>
 void checkMinSizeCase(const MinSizeCase<T>& c) {
     SCOPED_TRACE(c.name);
-    {
-        LogRecorder log(0x3, 2);
-        T crop = c.crop;
+    std::vector<std::string> warnings;
+    if (c.enlarged) {
+        // The warning prints the scaled minimum, which wraps like the operation's product.
+        const auto scaled = [&c](std::int32_t v) {
+            return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) *
+                                             static_cast<std::uint32_t>(c.binNum));
+        };
+        warnings.push_back(warningText(toString(c.crop), scaled(c.minSize.w), scaled(c.minSize.h)));
+    }
+    expectCorrectionAndWarnings(c.crop, c.expected, warnings, [&c](T& crop) {
         refineCropFromP1MinSize(kSensorId, kSensorMode, c.refSize, c.binNum, c.minSize, crop,
                                 kCaller);
-        EXPECT_RECT_EQ(crop, c.expected);
-        std::vector<std::string> expected;
-        if (c.enlarged) {
-            // The warning prints the scaled minimum, which wraps like the operation's product.
-            const auto scaled = [&c](std::int32_t v) {
-                return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) *
-                                                 static_cast<std::uint32_t>(c.binNum));
-            };
-            expected.push_back(
-                    warningText(toString(c.crop), scaled(c.minSize.w), scaled(c.minSize.h)));
-        }
-        EXPECT_EQ(log.texts(), expected);
-        EXPECT_EQ(log.androidMessages(), expected);
-        EXPECT_EQ(log.levels(), std::vector<std::int32_t>(expected.size(), 2));
-        EXPECT_EQ(log.androidPriorities(), std::vector<int>(expected.size(), 5));
-    }
-    {
-        LogRecorder log(0x3, 1);
-        T crop = c.crop;
-        refineCropFromP1MinSize(kSensorId, kSensorMode, c.refSize, c.binNum, c.minSize, crop,
-                                kCaller);
-        EXPECT_RECT_EQ(crop, c.expected);
-        EXPECT_TRUE(log.silent());
-    }
+    });
 }
 
 // Both instantiations give these whole numbers.

@@ -18,6 +18,7 @@ using NSCam::MSize;
 using NSCam::Feature::CropUtils::refineCropFromSensorMaxSize;
 using NSCam::Feature::CropUtils::toString;
 using zyrcam::test::asFloatRect;
+using zyrcam::test::expectSameCropWithWarningsGated;
 using zyrcam::test::kDebugBits;
 using zyrcam::test::LogRecorder;
 
@@ -58,10 +59,13 @@ std::string debugText(const std::string& crop) {
 template <typename T>
 void checkMaxSizeCase(const MaxSizeCase<T>& c) {
     SCOPED_TRACE(c.name);
+    const auto correct = [&c](T& crop) {
+        refineCropFromSensorMaxSize(kSensorId, kSensorMode, c.maxSize, crop);
+    };
     {
         LogRecorder log(0x3, 5, kDebugBits);
         T crop = c.crop;
-        refineCropFromSensorMaxSize(kSensorId, kSensorMode, c.maxSize, crop);
+        correct(crop);
         EXPECT_RECT_EQ(crop, c.expected);
         if (c.changed) {
             const std::vector<std::string> expected = {warningText(toString(c.crop), c.maxSize),
@@ -74,13 +78,7 @@ void checkMaxSizeCase(const MaxSizeCase<T>& c) {
             EXPECT_TRUE(log.silent());
         }
     }
-    {
-        LogRecorder log(0x3, 1);
-        T crop = c.crop;
-        refineCropFromSensorMaxSize(kSensorId, kSensorMode, c.maxSize, crop);
-        EXPECT_RECT_EQ(crop, c.expected);
-        EXPECT_TRUE(log.silent());
-    }
+    expectSameCropWithWarningsGated(c.crop, c.expected, correct);
 }
 
 // Whole-number cases: the MRectF instantiation must give the same numbers as the MRect one.

@@ -5,25 +5,28 @@
 
 namespace {
 
+// Per thread, so that threads running side by side share no counter.
 thread_local std::size_t tAllocations = 0;
 
-void* allocate(std::size_t size) {
+void* allocateOrNull(std::size_t size) {
     ++tAllocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    return std::malloc(size == 0 ? 1 : size);
+}
+
+void* allocateOrThrow(std::size_t size) {
+    if (void* p = allocateOrNull(size)) return p;
     throw std::bad_alloc();
 }
 
 }  // namespace
 
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
+void* operator new(std::size_t size) { return allocateOrThrow(size); }
+void* operator new[](std::size_t size) { return allocateOrThrow(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    ++tAllocations;
-    return std::malloc(size == 0 ? 1 : size);
+    return allocateOrNull(size);
 }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    ++tAllocations;
-    return std::malloc(size == 0 ? 1 : size);
+    return allocateOrNull(size);
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }

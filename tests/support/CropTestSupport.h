@@ -1,9 +1,11 @@
 // Shared pieces of the crop-correction tests: an exact rectangle comparison for MRect and MRectF,
-// a dump that shows every bit of a float field, and a recorder that installs a RecordingLogger and
-// an Android log capture with given logger settings for one scope.
+// a dump that shows every bit of a float field, a recorder that installs a RecordingLogger and
+// an Android log capture with given logger settings for one scope, and the check of a correction
+// with its warnings open and gated.
 #ifndef ZYRCAM_TESTS_CROP_TEST_SUPPORT_H
 #define ZYRCAM_TESTS_CROP_TEST_SUPPORT_H
 
+#include <android/log.h>
 #include <gtest/gtest.h>
 #include <zyrcam/types/Geometry.h>
 
@@ -101,6 +103,37 @@ private:
     ScopedLoggerInstance mInstance;
     ScopedLoggerSettings mSettings;
 };
+
+// With the warning gate closed (details level 1) `correct` must turn a copy of `crop` into
+// `expected` and write nothing on either output.
+template <typename T, typename Correction>
+void expectSameCropWithWarningsGated(const T& crop, const T& expected, const Correction& correct) {
+    LogRecorder log(0x3, 1);
+    T corrected = crop;
+    correct(corrected);
+    EXPECT_RECT_EQ(corrected, expected);
+    EXPECT_TRUE(log.silent());
+}
+
+// With both outputs open at details level 2, `correct` must turn a copy of `crop` into `expected`
+// and write exactly `warnings`, each at warning level to the framework logger and the Android log;
+// with the gate closed the crop must come out the same and nothing be written.
+template <typename T, typename Correction>
+void expectCorrectionAndWarnings(const T& crop, const T& expected,
+                                 const std::vector<std::string>& warnings,
+                                 const Correction& correct) {
+    {
+        LogRecorder log(0x3, 2);
+        T corrected = crop;
+        correct(corrected);
+        EXPECT_RECT_EQ(corrected, expected);
+        EXPECT_EQ(log.texts(), warnings);
+        EXPECT_EQ(log.androidMessages(), warnings);
+        EXPECT_EQ(log.levels(), std::vector<std::int32_t>(warnings.size(), 2));
+        EXPECT_EQ(log.androidPriorities(), std::vector<int>(warnings.size(), ANDROID_LOG_WARN));
+    }
+    expectSameCropWithWarningsGated(crop, expected, correct);
+}
 
 }  // namespace zyrcam::test
 

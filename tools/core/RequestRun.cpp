@@ -3,6 +3,7 @@
 #include <croputils/CropUtils.h>
 #include <zyrcam/hwutils/SensorGeometry.h>
 
+#include <optional>
 #include <utility>
 
 #include "NumberText.h"
@@ -101,6 +102,39 @@ void RequestRun::runTyped(T& crop) {
         return s;
     };
     const std::string frame = sizeText(r.maxSize);
+    // The four corrections, each run the same way alone and as a step of the stepwise pipeline.
+    // `reference` is the size whose aspect ratio the crop is measured against.
+    const auto runAspect = [&](float tolerance) {
+        StepRecord s =
+                step("aspect", "refineCropFromAspectRatio",
+                     "reference " + sizeText(r.minSize) + ", tolerance " + floatText(tolerance));
+        s.reference = r.minSize;
+        runStep(s, crop,
+                [&] { cu::refineCropFromAspectRatio(r.sensorId, r.minSize, crop, tolerance); });
+    };
+    const auto runFitMax = [&](std::optional<NSCam::MSize> reference) {
+        StepRecord s = step("fit-max", "refineCropFromSensorMaxSize", "maxSize " + frame);
+        s.reference = reference;
+        runStep(s, crop, [&] {
+            cu::refineCropFromSensorMaxSize(r.sensorId, r.sensorMode, r.maxSize, crop);
+        });
+    };
+    const auto runOutOfBound = [&](std::optional<NSCam::MSize> reference) {
+        StepRecord s = step("out-of-bound", "refineOutOfBound", "frame " + frame);
+        s.reference = reference;
+        runStep(s, crop, [&] { cu::refineOutOfBound(r.sensorId, r.sensorMode, r.maxSize, crop); });
+    };
+    const auto runP1Min = [&] {
+        StepRecord s =
+                step("p1-min", "refineCropFromP1MinSize",
+                     "minSize " + sizeText(r.minSize) + " x bin " + std::to_string(r.binNum) +
+                             ", centred in " + frame + ", caller " + r.callerName);
+        s.reference = r.minSize;
+        runStep(s, crop, [&] {
+            cu::refineCropFromP1MinSize(r.sensorId, r.sensorMode, r.maxSize, r.binNum, r.minSize,
+                                        crop, caller);
+        });
+    };
 
     switch (r.operation) {
         case Operation::Refine:
@@ -111,33 +145,11 @@ void RequestRun::runTyped(T& crop) {
                 });
                 break;
             }
-            {
-                StepRecord s = step("aspect", "refineCropFromAspectRatio",
-                                    "reference " + sizeText(r.minSize) + ", tolerance " +
-                                            floatText(kPipelineAspectTolerance));
-                s.reference = r.minSize;
-                runStep(s, crop, [&] {
-                    cu::refineCropFromAspectRatio(r.sensorId, r.minSize, crop,
-                                                  kPipelineAspectTolerance);
-                });
-                s = step("fit-max", "refineCropFromSensorMaxSize", "maxSize " + frame);
-                s.reference = r.minSize;
-                runStep(s, crop, [&] {
-                    cu::refineCropFromSensorMaxSize(r.sensorId, r.sensorMode, r.maxSize, crop);
-                });
-                s = step("out-of-bound", "refineOutOfBound", "frame " + frame);
-                s.reference = r.minSize;
-                runStep(s, crop,
-                        [&] { cu::refineOutOfBound(r.sensorId, r.sensorMode, r.maxSize, crop); });
-                s = step("p1-min", "refineCropFromP1MinSize",
-                         "minSize " + sizeText(r.minSize) + " x bin " + std::to_string(r.binNum) +
-                                 ", centred in " + frame + ", caller " + r.callerName);
-                s.reference = r.minSize;
-                runStep(s, crop, [&] {
-                    cu::refineCropFromP1MinSize(r.sensorId, r.sensorMode, r.maxSize, r.binNum,
-                                                r.minSize, crop, caller);
-                });
-            }
+            // Every step of the pipeline is measured against minSize's aspect ratio.
+            runAspect(kPipelineAspectTolerance);
+            runFitMax(r.minSize);
+            runOutOfBound(r.minSize);
+            runP1Min();
             break;
         case Operation::RefineShort:
             if (!r.stepwise) {
@@ -146,43 +158,21 @@ void RequestRun::runTyped(T& crop) {
                 });
                 break;
             }
-            runStep(step("fit-max", "refineCropFromSensorMaxSize", "maxSize " + frame), crop, [&] {
-                cu::refineCropFromSensorMaxSize(r.sensorId, r.sensorMode, r.maxSize, crop);
-            });
-            runStep(step("out-of-bound", "refineOutOfBound", "frame " + frame), crop,
-                    [&] { cu::refineOutOfBound(r.sensorId, r.sensorMode, r.maxSize, crop); });
+            runFitMax(std::nullopt);
+            runOutOfBound(std::nullopt);
             break;
         case Operation::OutOfBound:
-            runStep(step("out-of-bound", "refineOutOfBound", "frame " + frame), crop,
-                    [&] { cu::refineOutOfBound(r.sensorId, r.sensorMode, r.maxSize, crop); });
+            runOutOfBound(std::nullopt);
             break;
         case Operation::FitMax:
-            runStep(step("fit-max", "refineCropFromSensorMaxSize", "maxSize " + frame), crop, [&] {
-                cu::refineCropFromSensorMaxSize(r.sensorId, r.sensorMode, r.maxSize, crop);
-            });
+            runFitMax(std::nullopt);
             break;
-        case Operation::Aspect: {
-            StepRecord s = step(
-                    "aspect", "refineCropFromAspectRatio",
-                    "reference " + sizeText(r.minSize) + ", tolerance " + floatText(r.tolerance));
-            s.reference = r.minSize;
-            runStep(s, crop, [&] {
-                cu::refineCropFromAspectRatio(r.sensorId, r.minSize, crop, r.tolerance);
-            });
+        case Operation::Aspect:
+            runAspect(r.tolerance);
             break;
-        }
-        case Operation::P1Min: {
-            StepRecord s =
-                    step("p1-min", "refineCropFromP1MinSize",
-                         "minSize " + sizeText(r.minSize) + " x bin " + std::to_string(r.binNum) +
-                                 ", centred in " + frame + ", caller " + r.callerName);
-            s.reference = r.minSize;
-            runStep(s, crop, [&] {
-                cu::refineCropFromP1MinSize(r.sensorId, r.sensorMode, r.maxSize, r.binNum,
-                                            r.minSize, crop, caller);
-            });
+        case Operation::P1Min:
+            runP1Min();
             break;
-        }
         case Operation::Transform:
             runStep(step("transform", "transformTgDomain",
                          fromActiveNote(r.sensorId, r.sensorMode)),
