@@ -4,7 +4,7 @@
 
 # Debian packages of the host build and its tests.
 HOST_PACKAGES=(cmake g++ make pkg-config binutils android-liblog-dev libgtest-dev libgmock-dev
-               nlohmann-json3-dev libcli11-dev libbenchmark-dev libfmt-dev)
+               nlohmann-json3-dev libcli11-dev libbenchmark-dev libfmt-dev abigail-tools)
 
 log() { printf '\n==== %s\n' "$*"; }
 

@@ -8,7 +8,8 @@ if(FORKS AND "$ENV{ZYRCAM_TEST_NO_FORK}")
 endif()
 # The arguments come joined with '|', which none of them holds.
 string(REPLACE "|" ";" ARGS "${ARGS}")
-execute_process(COMMAND "${CROPUTIL}" ${ARGS}
+# EMULATOR: the cross build's CMAKE_CROSSCOMPILING_EMULATOR (empty on the host).
+execute_process(COMMAND ${EMULATOR} "${CROPUTIL}" ${ARGS}
         RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 set(failures "")
 if(NOT status STREQUAL STATUS)

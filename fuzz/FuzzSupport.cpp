@@ -1,0 +1,41 @@
+#include "FuzzSupport.h"
+
+#include <android/log.h>
+
+namespace zyrcam::fuzz {
+
+namespace {
+
+constexpr std::size_t kLoggerTextBytes = 1024;
+
+// Takes every message and keeps none, after checking the promise the frame makes about it.
+class NullSinkLogger final : public ULogger {
+public:
+    void writeLog(std::uint32_t /*moduleId*/, const char* tag, std::int32_t /*level*/,
+                  const char* text, std::int32_t /*length*/) override {
+        check(tag != nullptr && text != nullptr, "the logger got a null tag or text");
+        check(strnlen(text, kLoggerTextBytes) < kLoggerTextBytes,
+              "the logger's text is not terminated within 1024 bytes");
+    }
+    void notifyFatal(std::int32_t /*reason*/) override {}
+};
+
+NullSinkLogger gNullSink;
+
+void discardAndroidLine(const struct __android_logger_data* /*data*/, const char* /*message*/) {}
+
+// liblog calls this under a lock it then never releases, which is harmless here: the aborter is
+// set once and never replaced.
+void throwingAborter(const char* message) { throw FatalRequest{message != nullptr ? message : ""}; }
+
+}  // namespace
+
+void installFuzzEnvironment() {
+    ULogger::sULogger = &gNullSink;
+    applyLoggerSettings(kGatesClosed);
+    __android_log_set_logger(discardAndroidLine);
+    __android_log_set_minimum_priority(ANDROID_LOG_VERBOSE);
+    __android_log_set_aborter(throwingAborter);
+}
+
+}  // namespace zyrcam::fuzz
