@@ -142,7 +142,7 @@ const char* getCropFeatureKeyName(CropFeatureKey key) {
     return index < std::size(kNames) ? kNames[index] : "[Unknown]";
 }
 
-// ---- Out-of-bound correction --------------------------------------------------------------------
+// ---- Entry tests of the corrections -------------------------------------------------------------
 
 namespace {
 
@@ -231,6 +231,8 @@ inline bool p1MinSizeNeedsWork(std::int32_t binNum, const MSize& minSize, const 
 }
 
 }  // namespace
+
+// ---- Out-of-bound correction --------------------------------------------------------------------
 
 template <typename T>
 void refineOutOfBound(std::int32_t /*sensorId*/, std::int32_t /*sensorMode*/, const MSize& maxSize,
