@@ -337,15 +337,19 @@ TEST(SensorGeometryFile, MalformedFilesNameTheProblem) {
             {"activeCrop with a zero height",
              withModes(R"({"mode": 1, "tgSize": [2000, 1500], "activeCrop": [0, 0, 4000, 0]})"),
              {"f.json: sensors[0].modes[0]: \"activeCrop\" must be four integers [x, y, w, h] with "
-              "x, y >= 0 and w, h > 0, got [0, 0, 4000, 0]",
+              "w, h > 0, got [0, 0, 4000, 0]",
               kDropped3},
              {}},
+            // Where the crop lies is for `croputil sensors --check` to judge; the matrices only
+            // need a positive size, so such a sensor is served.
             {"activeCrop outside the active array",
-             withModes(R"({"mode": 1, "tgSize": [2000, 1500], "activeCrop": [1, 0, 4000, 3000]})"),
-             {"f.json: sensors[0].modes[0]: \"activeCrop\" [1, 0, 4000, 3000] reaches outside the "
-              "active array 4000x3000",
-              kDropped3},
-             {}},
+             withModes(R"({"mode": 1, "tgSize": [2000, 1500], "activeCrop": [-8, 0, 4000, 3000]})"),
+             {},
+             {3}},
+            {"whole numbers written with a fraction",
+             withModes(R"({"mode": 1, "tgSize": [2000.0, 1500], "activeCrop": [0, 0, 4000, 3e3]})"),
+             {},
+             {3}},
             {"fromActive of three numbers",
              withMode(R"(, "fromActive": [1, 0, 1])"),
              {"f.json: sensors[0].modes[0]: \"fromActive\" must be four numbers [scaleX, offsetX, "

@@ -479,7 +479,7 @@ void refineTgCrop(std::int32_t sensorId, std::int32_t sensorMode, const MSize& m
 
 template <typename T>
 void transformTgDomain(std::int32_t sensorId, std::int32_t sensorMode, T& crop) {
-    const NSCamHW::HwTransHelper helper(sensorId);
+    NSCamHW::HwTransHelper helper(sensorId);
     NSCamHW::simplifiedMatrix fromActive = kIdentityMatrix;
     if (helper.getMatrixFromActive(static_cast<std::uint32_t>(sensorMode), fromActive)) {
         applyMatrix(fromActive, crop);
@@ -492,7 +492,7 @@ template <typename T>
 bool transformOtherTgDomainIfNeed(std::int32_t sensorId, std::int32_t srcSensorMode,
                                   std::int32_t dstSensorMode, T& crop) {
     if (srcSensorMode == dstSensorMode) return false;
-    const NSCamHW::HwTransHelper helper(sensorId);
+    NSCamHW::HwTransHelper helper(sensorId);
     NSCamHW::simplifiedMatrix toDst = kIdentityMatrix;    // active array -> target mode (A)
     NSCamHW::simplifiedMatrix fromSrc = kIdentityMatrix;  // source mode -> active array (B)
     if (helper.getMatrixFromActive(static_cast<std::uint32_t>(dstSensorMode), toDst) &&

@@ -94,6 +94,13 @@ std::optional<std::int64_t> integerOf(const Json& value) {
         return static_cast<std::int64_t>(u);
     }
     if (value.is_number_integer()) return value.get<std::int64_t>();
+    // A whole number written with a fraction (4000.0) is still that number.
+    if (value.is_number_float()) {
+        const double d = value.get<double>();
+        if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) < 9.0e18) {
+            return static_cast<std::int64_t>(d);
+        }
+    }
     return std::nullopt;
 }
 
@@ -209,9 +216,8 @@ public:
     }
 
     std::optional<NSCam::MRect> rect(const char* key) {
-        const auto numbers =
-                integers(key, 4, "four integers [x, y, w, h] with x, y >= 0 and w, h > 0",
-                         [](std::size_t i, std::int64_t n) { return i < 2 ? n >= 0 : n > 0; });
+        const auto numbers = integers(key, 4, "four integers [x, y, w, h] with w, h > 0",
+                                      [](std::size_t i, std::int64_t n) { return i < 2 || n > 0; });
         if (!numbers) return std::nullopt;
         return NSCam::MRect{(*numbers)[0], (*numbers)[1], (*numbers)[2], (*numbers)[3]};
     }
@@ -247,8 +253,10 @@ private:
     bool mOk = true;
 };
 
+// Where the active crop lies in the active array is left to `croputil sensors --check`: the
+// matrices only need its size to be positive.
 std::optional<SensorModeGeometry> readMode(const Json& value, const std::string& where,
-                                           const NSCam::MSize& activeArray, ProblemList& problems) {
+                                           ProblemList& problems) {
     ObjectReader reader(value, where, problems);
     if (!value.is_object()) {
         reader.fail("a mode must be an object {\"mode\", \"tgSize\", \"activeCrop\"}, got " +
@@ -261,13 +269,6 @@ std::optional<SensorModeGeometry> readMode(const Json& value, const std::string&
     const auto activeCrop = reader.rect("activeCrop");
     const auto fromActive = reader.optionalMatrix("fromActive");
     const auto toActive = reader.optionalMatrix("toActive");
-    if (activeCrop && activeArray.w > 0 &&
-        (std::int64_t{activeCrop->x} + activeCrop->w > activeArray.w ||
-         std::int64_t{activeCrop->y} + activeCrop->h > activeArray.h)) {
-        reader.fail("\"activeCrop\" " + shown(value.at("activeCrop")) +
-                    " reaches outside the active array " + std::to_string(activeArray.w) + "x" +
-                    std::to_string(activeArray.h));
-    }
     if (!reader.ok()) return std::nullopt;
 
     SensorModeGeometry geometry = makeMode(static_cast<std::uint32_t>(*mode), *tgSize, *activeCrop);
@@ -308,8 +309,7 @@ SensorEntry readSensor(const Json& value, const std::string& where, ProblemList&
         std::map<std::uint32_t, std::size_t> firstIndexOfMode;
         for (std::size_t i = 0; i < modes->size(); ++i) {
             const std::string modeWhere = where + ".modes[" + std::to_string(i) + "]";
-            auto mode = readMode((*modes)[i], modeWhere, activeArray.value_or(NSCam::MSize{}),
-                                 problems);
+            auto mode = readMode((*modes)[i], modeWhere, problems);
             if (!mode) {
                 reader.markUnusable();  // readMode named the problem
                 continue;

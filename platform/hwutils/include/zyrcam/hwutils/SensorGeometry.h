@@ -10,8 +10,9 @@
 //       "modes": [ { "mode": 2, "tgSize": [1920, 1080], "activeCrop": [80, 420, 3840, 2160],
 //                    "fromActive": [0.5, -40, 0.5, -210], "toActive": [2, 80, 2, 420] } ] } ] }
 //
-// "id" is any int32, "mode" 0..INT32_MAX, sizes are positive, "activeCrop" [x, y, w, h] lies
-// inside the active array. Unless the optional "fromActive" / "toActive" arrays
+// "id" is any int32, "mode" 0..INT32_MAX, sizes are positive (whole numbers, 4000.0 included),
+// "activeCrop" is [x, y, w, h] with a positive size; whether it lies inside the active array is
+// checked by `croputil sensors --check`, not here. Unless the optional "fromActive" / "toActive" arrays
 // [scaleX, offsetX, scaleY, offsetY] give them, the matrices are derived in single precision:
 //   fromActive: scaleX = float(tgW) / float(cropW), offsetX = -(float(cropX) * scaleX)
 //   toActive:   scaleX = float(cropW) / float(tgW), offsetX = float(cropX)
