@@ -10,11 +10,9 @@ install(TARGETS zyrcam_types zyrcam_ulog zyrcam_hwutils zyrcam_croputils
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
-install(FILES
-        ${PROJECT_SOURCE_DIR}/feature/common/croputils/CropUtils.h
-        ${PROJECT_SOURCE_DIR}/feature/common/croputils/CropUtilsExport.h
-        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/croputils)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/types/zyrcam
+# Each component's include/ folder holds exactly its public headers.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/feature/common/croputils/include/croputils
+        ${PROJECT_SOURCE_DIR}/types/zyrcam
         ${PROJECT_SOURCE_DIR}/platform/ulog/include/zyrcam
         ${PROJECT_SOURCE_DIR}/platform/hwutils/include/zyrcam
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}

@@ -53,7 +53,7 @@ protected:
         EXPECT_EQ(lines[0].tag, "zyrcam-croputils");
         const std::regex withSuffix(
                 "\\[" + operation + "\\] get matrix failed \\(" + operation +
-                "\\)\\{#[1-9][0-9]*:feature/common/croputils/CropUtils\\.cpp\\}");
+                "\\)\\{#[1-9][0-9]*:feature/common/croputils/src/CropUtils\\.cpp\\}");
         EXPECT_TRUE(std::regex_match(lines[0].message, withSuffix)) << lines[0].message;
     }
 

@@ -84,7 +84,7 @@ std::string shown(const Json& value) {
 
 std::string quoted(const char* key) { return std::string("\"") + key + "\""; }
 
-// Integers only (4000.0 is refused): the value when it is an integer in the int64 range.
+// The value when it is a whole number in the int64 range, written with or without a fraction.
 std::optional<std::int64_t> integerOf(const Json& value) {
     if (value.is_number_unsigned()) {
         const auto u = value.get<std::uint64_t>();

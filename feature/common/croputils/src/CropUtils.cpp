@@ -1,15 +1,12 @@
 #include <croputils/CropUtils.h>
 #include <zyrcam/hwutils/HwTransHelper.h>
 
-#include <algorithm>
-#include <cmath>
-#include <locale>
-#include <sstream>
+#include <cstdint>
+#include <iterator>
 #include <type_traits>
 
 #include "Int32Conversions.h"
 #include "LogSites.h"
-#include "RectText.h"
 
 namespace NSCam {
 namespace Feature {
@@ -19,57 +16,6 @@ namespace {
 
 template <typename T>
 constexpr bool kIsFloatRect = std::is_same_v<T, MRectF>;
-
-// The stream's text differs from the fast form's only under a global locale other than the
-// classic one (another decimal point, digit grouping, a replaced num_put). The global locale is
-// read afresh at every call, through the public copy, which stays correct when another thread calls
-// std::locale::global; the classic locale is a constant object, looked up once.
-bool globalLocaleIsClassic() {
-    static const std::locale& classic = std::locale::classic();
-    return std::locale() == classic;
-}
-
-// A float widened to double has at most 149 fraction digits (those of 2^-149); every digit past
-// them is 0. The stream's float insertion takes a stack buffer as long as the precision, which
-// overflows the stack for precisions of some millions, so past 149 the zeros are appended here.
-constexpr std::int32_t kExactFloatFractionDigits = 149;
-
-template <typename Field>
-void insertField(std::ostringstream& stream, Field value, std::int32_t precision) {
-    if constexpr (std::is_same_v<Field, float>) {
-        if (precision > kExactFloatFractionDigits && std::isfinite(value)) {
-            stream.precision(kExactFloatFractionDigits);
-            stream << value;
-            stream.precision(static_cast<std::streamsize>(precision));
-            static constexpr char kZeros[] =
-                    "0000000000000000000000000000000000000000000000000000000000000000";
-            for (std::int32_t left = precision - kExactFloatFractionDigits; left > 0;) {
-                const std::int32_t n = std::min<std::int32_t>(left, sizeof(kZeros) - 1);
-                stream.write(kZeros, n);
-                left -= n;
-            }
-            return;
-        }
-    }
-    stream << value;
-}
-
-template <typename T>
-std::string formatThroughStream(const T& rect, std::int32_t precision) {
-    std::ostringstream stream;
-    stream.setf(std::ios_base::fixed, std::ios_base::floatfield);
-    stream.precision(static_cast<std::streamsize>(precision));
-    stream << '{';
-    insertField(stream, rect.x, precision);
-    stream << ',';
-    insertField(stream, rect.y, precision);
-    stream << '-';
-    insertField(stream, rect.w, precision);
-    stream << 'x';
-    insertField(stream, rect.h, precision);
-    stream << '}';
-    return stream.str();
-}
 
 // new = offset + scale * old, the product rounded to float before the addition.
 inline float mapCoordinate(float scale, float offset, float value) {
@@ -111,24 +57,6 @@ MRect transferToMRect(MRectF rect) {
 MRectF transferToMRectF(MRect rect) {
     return MRectF{static_cast<float>(rect.x), static_cast<float>(rect.y),
                   static_cast<float>(rect.w), static_cast<float>(rect.h)};
-}
-
-// ---- Text forms ---------------------------------------------------------------------------------
-
-template <typename T>
-std::string toString(const T& rect) {
-    return recttext::format(rect, 6);
-}
-
-template <typename T>
-std::string toStringWPrecision(const T& rect, std::int32_t precision) {
-    // A fixed-notation stream treats a negative precision as six digits; integers ignore it.
-    const std::int32_t digits = precision < 0 ? 6 : precision;
-    const bool bufferFits = !kIsFloatRect<T> || digits <= recttext::kMaxFastPrecision;
-    if (bufferFits && globalLocaleIsClassic()) {
-        return recttext::format(rect, digits);
-    }
-    return formatThroughStream(rect, precision);
 }
 
 // ---- Crop feature key names ---------------------------------------------------------------------
@@ -511,11 +439,10 @@ bool transformOtherTgDomainIfNeed(std::int32_t sensorId, std::int32_t srcSensorM
     return true;
 }
 
-// ---- Exported instantiations --------------------------------------------------------------------
+// ---- Exported instantiations -------------------------------------------------------------------
+// The text forms are instantiated with their definitions, in RectText.cpp.
 
 #define CROPUTILS_INSTANTIATE(T)                                                                 \
-    template CROPUTILS_EXPORT std::string toString<T>(const T&);                                 \
-    template CROPUTILS_EXPORT std::string toStringWPrecision<T>(const T&, std::int32_t);         \
     template CROPUTILS_EXPORT void refineOutOfBound<T>(std::int32_t, std::int32_t, const MSize&, \
                                                        T&);                                      \
     template CROPUTILS_EXPORT void refineCropFromSensorMaxSize<T>(std::int32_t, std::int32_t,    \

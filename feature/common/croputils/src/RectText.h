@@ -1,6 +1,7 @@
-// Text forms of rectangles: "{x,y-wxh}" written into a stack buffer and copied once into the
-// returned std::string, so a text form allocates nothing when it fits the string's inline buffer
-// and once otherwise.
+// The "{x,y-wxh}" text forms, fast path: the form written into a stack buffer and copied once into
+// the returned std::string, so a text form allocates nothing when it fits the string's inline
+// buffer and once otherwise. RectText.cpp holds the operations, the global-locale test and the
+// stream fallback that this path leaves to it.
 //
 // Integers are written here, two digits at a time, all inline; floats go through std::to_chars in
 // fixed notation, which gives exactly what printf's "%.*f" gives for the float widened to double

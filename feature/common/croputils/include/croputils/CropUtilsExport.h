@@ -3,10 +3,6 @@
 #ifndef ZYRCAM_CROPUTILS_EXPORT_H
 #define ZYRCAM_CROPUTILS_EXPORT_H
 
-#if defined(_WIN32)
-#define CROPUTILS_EXPORT
-#else
 #define CROPUTILS_EXPORT __attribute__((visibility("default")))
-#endif
 
 #endif  // ZYRCAM_CROPUTILS_EXPORT_H

@@ -143,27 +143,6 @@ CROPUTILS_EXPORT bool transformOtherTgDomainIfNeed(std::int32_t sensorId,
                                                    std::int32_t srcSensorMode,
                                                    std::int32_t dstSensorMode, T& crop);
 
-// The library is built with exactly these instantiations.
-#define CROPUTILS_DECLARE_INSTANTIATIONS(T)                                                       \
-    extern template CROPUTILS_EXPORT std::string toString<T>(const T&);                                            \
-    extern template CROPUTILS_EXPORT std::string toStringWPrecision<T>(const T&, std::int32_t);                    \
-    extern template CROPUTILS_EXPORT void refineOutOfBound<T>(std::int32_t, std::int32_t, const MSize&, T&);       \
-    extern template CROPUTILS_EXPORT void refineCropFromSensorMaxSize<T>(std::int32_t, std::int32_t, const MSize&, \
-                                                        T&);                                      \
-    extern template CROPUTILS_EXPORT void refineCropFromAspectRatio<T>(std::int32_t, const MSize&, T&, float);     \
-    extern template CROPUTILS_EXPORT void refineCropFromP1MinSize<T>(std::int32_t, std::int32_t, const MSize&,     \
-                                                    std::int32_t, const MSize&, T&, const char*); \
-    extern template CROPUTILS_EXPORT void refineTgCrop<T>(std::int32_t, std::int32_t, const MSize&, std::int32_t,  \
-                                         MSize, T&, const char*);                                 \
-    extern template CROPUTILS_EXPORT void refineTgCrop<T>(std::int32_t, std::int32_t, const MSize&, T&,            \
-                                         const char*);                                            \
-    extern template CROPUTILS_EXPORT void transformTgDomain<T>(std::int32_t, std::int32_t, T&);                    \
-    extern template CROPUTILS_EXPORT bool transformOtherTgDomainIfNeed<T>(std::int32_t, std::int32_t,              \
-                                                         std::int32_t, T&);
-CROPUTILS_DECLARE_INSTANTIATIONS(MRect)
-CROPUTILS_DECLARE_INSTANTIATIONS(MRectF)
-#undef CROPUTILS_DECLARE_INSTANTIATIONS
-
 }  // namespace CropUtils
 }  // namespace Feature
 }  // namespace NSCam

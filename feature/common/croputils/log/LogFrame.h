@@ -10,9 +10,10 @@
 //      "<basename>:<line> <function>() " followed by the message;
 //   5. failFatal only: __android_log_assert, which ends the process.
 // The logger's settings are read afresh at each step; the frame keeps no state and takes no lock.
-#ifndef ZYRCAM_LOGGING_LOG_FRAME_H
-#define ZYRCAM_LOGGING_LOG_FRAME_H
+#ifndef ZYRCAM_CROPUTILS_LOG_FRAME_H
+#define ZYRCAM_CROPUTILS_LOG_FRAME_H
 
+#include <android/log.h>
 #include <zyrcam/ulog/ULogger.h>
 
 #include <cerrno>
@@ -20,8 +21,6 @@
 #include <cstdio>
 #include <memory>
 #include <new>
-
-#include "AndroidLog.h"
 
 namespace NSCam {
 namespace Feature {
@@ -35,24 +34,43 @@ inline constexpr std::uint32_t kCropUtilsModuleId = 0x0100100D;
 inline constexpr std::uint32_t kDebugModuleBits = 0x01001000;
 inline constexpr std::size_t kLogBufferSize = 1024;
 
-inline constexpr std::uint32_t kWarnMinLevel = 2;
-inline constexpr std::uint32_t kDebugMinLevel = 5;
 inline constexpr std::uint32_t kPlainModeBits = ULogger::kModePlain | ULogger::kModePlainAlt;
 inline constexpr std::uint32_t kAnyOutputBits =
         ULogger::kModeAndroidLog | kPlainModeBits | ULogger::kModeDetailed;
 
-// Kinds of site with their ULog level and Android priority.
+// The kinds of site. A site names its kind by the bare enumerator.
 enum class LogKind { Warn, Debug, Error, Fatal };
 
-constexpr std::int32_t ulogLevel(LogKind kind) {
-    return kind == LogKind::Warn ? 2 : kind == LogKind::Debug ? 5 : 1;
-}
+// What a kind of site is to the logger and to the Android log.
+struct LogKindTraits {
+    LogKind kind;
+    std::int32_t level;         // framework logger level of its messages
+    bool gatedByLevel;          // open only from details level `level` up
+    std::uint32_t detailsMask;  // bits that sNormalDetailsMask must hold (0: none)
+    bool needsAnOutput;         // closed while sMode selects no output at all
+    int androidPriority;        // of its Android log line (failFatal asserts instead)
+};
 
-constexpr int androidPriority(LogKind kind) {
-    return kind == LogKind::Warn    ? ANDROID_LOG_WARN
-           : kind == LogKind::Debug ? ANDROID_LOG_DEBUG
-                                    : ANDROID_LOG_ERROR;
+// One row a kind, in the order of LogKind.
+// clang-format off
+inline constexpr LogKindTraits kLogKinds[] = {
+    // kind           level  gatedByLevel  detailsMask       needsAnOutput  androidPriority
+    {LogKind::Warn,   2,     true,         0,                true,          ANDROID_LOG_WARN},
+    {LogKind::Debug,  5,     true,         kDebugModuleBits, true,          ANDROID_LOG_DEBUG},
+    {LogKind::Error,  1,     false,        0,                true,          ANDROID_LOG_ERROR},
+    {LogKind::Fatal,  1,     false,        0,                false,         ANDROID_LOG_ERROR},
+};
+// clang-format on
+
+constexpr bool rowsFollowTheKinds() {
+    for (std::size_t i = 0; i < sizeof(kLogKinds) / sizeof(kLogKinds[0]); ++i) {
+        if (static_cast<std::size_t>(kLogKinds[i].kind) != i) return false;
+    }
+    return sizeof(kLogKinds) / sizeof(kLogKinds[0]) == static_cast<std::size_t>(LogKind::Fatal) + 1;
 }
+static_assert(rowsFollowTheKinds(), "kLogKinds holds one row a LogKind, in their order");
+
+constexpr const LogKindTraits& traitsOf(LogKind kind) { return kLogKinds[static_cast<int>(kind)]; }
 
 // What a site knows of itself.
 struct LogSite {
@@ -65,13 +83,16 @@ struct LogSite {
 // gate is open but whose outputs are all off skip building its arguments too.
 template <LogKind kKind>
 inline bool isSiteOpen() {
-    if constexpr (kKind == LogKind::Warn) {
-        return ULogger::sDetailsLevel >= kWarnMinLevel && (ULogger::sMode & kAnyOutputBits) != 0;
-    } else if constexpr (kKind == LogKind::Debug) {
-        return ULogger::sDetailsLevel >= kDebugMinLevel &&
-               (ULogger::sNormalDetailsMask & kDebugModuleBits) == kDebugModuleBits &&
-               (ULogger::sMode & kAnyOutputBits) != 0;
-    } else if constexpr (kKind == LogKind::Error) {
+    constexpr LogKindTraits kTraits = traitsOf(kKind);
+    if constexpr (kTraits.gatedByLevel) {
+        if (ULogger::sDetailsLevel < static_cast<std::uint32_t>(kTraits.level)) return false;
+    }
+    if constexpr (kTraits.detailsMask != 0) {
+        if ((ULogger::sNormalDetailsMask & kTraits.detailsMask) != kTraits.detailsMask) {
+            return false;
+        }
+    }
+    if constexpr (kTraits.needsAnOutput) {
         return (ULogger::sMode & kAnyOutputBits) != 0;
     } else {
         return true;
@@ -83,7 +104,7 @@ const char* baseName(const char* path);
 
 // Hands a finished buffer to the framework logger.
 inline void deliver(LogKind kind, const char* text, int length) {
-    ULogger::sULogger->writeLog(kCropUtilsModuleId, kLogTag, ulogLevel(kind), text, length);
+    ULogger::sULogger->writeLog(kCropUtilsModuleId, kLogTag, traitsOf(kind).level, text, length);
 }
 
 // Step 3. `args` starts with the operation name.
@@ -122,11 +143,11 @@ void emit(const LogSite& site, const char* format, const char* formatWithSuffix,
     const int savedErrno = errno;
     if ((ULogger::sMode & ULogger::kModeAndroidLog) != 0) {
         if constexpr (kKind == LogKind::Error) {
-            __android_log_print(androidPriority(kKind), kLogTag, formatWithSuffix, args...,
+            __android_log_print(traitsOf(kKind).androidPriority, kLogTag, formatWithSuffix, args...,
                                 site.function, site.line, site.file);
         } else {
             (void)formatWithSuffix;
-            __android_log_print(androidPriority(kKind), kLogTag, format, args...);
+            __android_log_print(traitsOf(kKind).androidPriority, kLogTag, format, args...);
         }
     }
     if ((ULogger::sMode & kPlainModeBits) != 0) writePlain(kKind, format, args...);
@@ -158,4 +179,4 @@ template <typename... Args>
 }  // namespace Feature
 }  // namespace NSCam
 
-#endif  // ZYRCAM_LOGGING_LOG_FRAME_H
+#endif  // ZYRCAM_CROPUTILS_LOG_FRAME_H
