@@ -79,23 +79,73 @@ for scenario in full-changed-gate-closed-MRect full-changed-gate-closed-MRectF \
     fi
 done
 
+# The pipeline's call graph: from each refineTgCrop, every call and tail call into the library's
+# own functions, followed through the helpers it reaches. A step called through the PLT could be
+# interposed and is not inlined; the library is built so that none is. Finding no step at all
+# means that this check no longer sees the pipeline, which fails too.
 echo
-echo "Calls from refineTgCrop to the steps it does not inline:"
-steps="$(objdump -d --no-show-raw-insn -C "$library" |
-    awk '/^[0-9a-f]+ <void NSCam::Feature::CropUtils::refineTgCrop</ {
-             inside = 1
-             form = index($0, "MSize const&, int, NSCam::MSize") ? "full form " : "short form"
-             next
-         }
-         /^$/ { inside = 0 }
-         inside && /call.*CropUtils::refine/ {
-             how = index($0, "@plt") ? "through the PLT" : "direct"
-             sub(/^.*call[ \t]+[0-9a-f]+ </, ""); sub(/\(.*$/, "")
-             print "    " form ": " how ": " $0
-         }' | sort | uniq -c)"
+echo "Steps that refineTgCrop reaches out of line, and any own function it calls through the PLT:"
+steps="$(objdump -d --no-show-raw-insn -C "$library" | awk '
+    function short(name) {
+        gsub(/NSCam::Feature::CropUtils::|NSCam::|\(anonymous namespace\)::/, "", name)
+        sub(/^(void|bool|std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >) /, "", name)
+        sub(/\(.*$/, "", name)
+        return name
+    }
+    /^[0-9a-f]+ <.*>:$/ {
+        function_name = $0
+        sub(/^[0-9a-f]+ </, "", function_name)
+        sub(/>:$/, "", function_name)
+        defined[function_name] = 1
+        next
+    }
+    /^$/ { function_name = ""; next }
+    function_name != "" && /\t(call|j[a-z]+) +[0-9a-f]+ <.*>$/ {
+        target = $0
+        sub(/^.*\t(call|j[a-z]+) +[0-9a-f]+ </, "", target)
+        sub(/>$/, "", target)
+        sub(/\+0x[0-9a-f]+$/, "", target)
+        if (target != function_name) {
+            edge_count[function_name]++
+            edge[function_name, edge_count[function_name]] = target
+        }
+    }
+    END {
+        for (root in defined) {
+            if (root !~ /CropUtils::refineTgCrop</) continue
+            form = index(root, "MSize const&, int, NSCam::MSize") ? "full form " : "short form"
+            label = form " " short(root)
+            split("", seen)
+            queue[1] = root; head = 1; tail = 1; seen[root] = 1; found = 0
+            while (head <= tail) {
+                caller = queue[head++]
+                for (k = 1; k <= edge_count[caller]; k++) {
+                    target = edge[caller, k]
+                    if (target ~ /@plt$/) {
+                        own = target; sub(/@plt$/, "", own)
+                        if (own in defined) {
+                            print "    " label ": through the PLT: " short(own); found++
+                        }
+                    } else if (target in defined && !(target in seen)) {
+                        if (target ~ /CropUtils::refine/) {
+                            print "    " label ": direct: " short(target); found++
+                        }
+                        seen[target] = 1; queue[++tail] = target
+                    }
+                }
+            }
+            if (!found) print "    " label ": NO STEP FOUND"
+            roots++
+        }
+        if (!roots) print "    NO refineTgCrop FOUND in the library"
+    }' | sort -u)"
 echo "$steps"
 if grep -q 'through the PLT' <<<"$steps"; then
     echo "    a step is called through the PLT"
+    status=1
+fi
+if grep -q 'NO .* FOUND' <<<"$steps"; then
+    echo "    the check did not find the pipeline's steps: it needs updating"
     status=1
 fi
 exit "$status"

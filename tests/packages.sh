@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034
 # Debian packages of the host build, its tests and the tool, and the function that installs the
 # missing ones (through apt-get when run as root). Sourced by tests/run-all.sh and
 # tools/quickstart.sh.

@@ -2,17 +2,27 @@
 # Installs what the build needs (Debian packages, through apt-get when run as root), then builds
 # and runs every test suite. This is the command CI runs.
 #
-#   tests/run-all.sh            # everything
-#   tests/run-all.sh host       # only the named stages (see STAGES below)
+#   tests/run-all.sh                # every stage
+#   tests/run-all.sh host asan      # only the named stages (see STAGES below)
+#   JOBS=2 tests/run-all.sh         # at most 2 compilers, tests or fuzzers at once (default: nproc)
+#   FUZZ_SECONDS=300 tests/run-all.sh fuzz
+#
+# The arm64 stages add the arm64 architecture to dpkg (dpkg --add-architecture arm64) to install
+# Debian's arm64 builds of liblog and GoogleTest.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
-jobs="$(nproc 2>/dev/null || echo 2)"
+jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
+
+STAGES=(host bench host_clang arm64_gcc arm64_clang asan tsan fuzz)
 
 # HOST_PACKAGES, log and install_packages.
 # shellcheck source=tests/packages.sh
 source "$here/tests/packages.sh"
+
+# The build directory of a preset (binaryDir in CMakePresets.json), or of a scratch build beside it.
+build_dir() { printf '%s/build/%s\n' "$here" "$1"; }
 
 # Configures, builds and tests one preset.
 run_preset() {
@@ -25,27 +35,45 @@ run_preset() {
     ctest --preset "$preset" -j "$jobs"
 }
 
+# -DBUILD_TESTING=OFF leaves every test out, as in any CMake project, and the benchmark, which
+# shares the tests' allocation counter, still builds.
+check_testing_off() {
+    local preset="$1" build
+    build="$(build_dir "${preset}-testing-off")"
+    log "Preset ${preset} with -DBUILD_TESTING=OFF: configure, build the benchmark"
+    cmake --preset "$preset" -B "$build" -DBUILD_TESTING=OFF --no-warn-unused-cli >/dev/null
+    if [ -e "$build/CTestTestfile.cmake" ]; then
+        echo "-DBUILD_TESTING=OFF still declares tests (${build}/CTestTestfile.cmake)" >&2
+        exit 1
+    fi
+    cmake --build "$build" -j "$jobs" --target croputils_bench
+}
+
 stage_host() {
     install_packages "${HOST_PACKAGES[@]}"
     run_preset ci
+    check_testing_off ci
 }
 
 # The benchmarks of the ci preset, each run once for a token time: they keep building and their
 # checks (every baseline's text equal to the library's) keep holding. No timing is judged here;
-# valgrind is for bench/callgrind.sh, which is run by hand.
+# bench/callgrind.sh then checks the instruction counts, which are repeatable, and the call graph.
 stage_bench() {
     install_packages "${HOST_PACKAGES[@]}" valgrind
+    local bench
+    bench="$(build_dir ci)/bench"
     log "Benchmarks: build"
     cmake --preset ci >/dev/null
     cmake --build --preset ci -j "$jobs" --target croputils_bench croputils_callgrind_driver
     log "Benchmarks: smoke run"
-    build/ci/bench/croputils_bench --smoke >build/ci/bench/smoke.txt ||
-        { cat build/ci/bench/smoke.txt; exit 1; }
-    tail -n 3 build/ci/bench/smoke.txt
+    "$bench/croputils_bench" --smoke >"$bench/smoke.txt" || { cat "$bench/smoke.txt"; exit 1; }
+    tail -n 3 "$bench/smoke.txt"
     local scenario
-    for scenario in $(build/ci/bench/croputils_callgrind_driver --list); do
-        build/ci/bench/croputils_callgrind_driver "$scenario" 10
+    for scenario in $("$bench/croputils_callgrind_driver" --list); do
+        "$bench/croputils_callgrind_driver" "$scenario" 10
     done
+    log "Benchmarks: instruction counts and call graph (bench/callgrind.sh)"
+    bench/callgrind.sh "$(build_dir ci)"
 }
 
 # clang 14 and its sanitizer runtimes, for the host clang, sanitizer and fuzz stages.
@@ -62,7 +90,7 @@ install_arm64_packages() {
                  "'sudo dpkg --add-architecture arm64' or this script as root." >&2
             exit 1
         fi
-        log "Adding the arm64 architecture"
+        log "Adding the arm64 architecture to dpkg"
         dpkg --add-architecture arm64
         apt_updated=0  # the arm64 package lists are still to be read
     fi
@@ -97,37 +125,64 @@ stage_tsan() {
     run_preset tsan
 }
 
+# Fuzzes one target for the given seconds from its seeds, keeping new inputs in runs/<target>/corpus;
+# prints one line, or the end of the fuzzer's log when it fails.
+fuzz_target() {
+    local target="$1" seconds="$2" build="$3" runs="$4"
+    local work="$runs/$target"
+    mkdir -p "$work/corpus"
+    if (cd "$work" && "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 \
+            -rss_limit_mb=2048 -print_final_stats=1 \
+            corpus "$here/fuzz/corpus/$target" >log.txt 2>&1); then
+        echo "$target: $(grep -o 'stat::number_of_executed_units: [0-9]*' "$work/log.txt")"
+    else
+        printf '%s FAILED (log: %s):\n%s\n' "$target" "$work/log.txt" \
+            "$(grep -v '^\[refine' "$work/log.txt" | tail -n 40)"
+        return 1
+    fi
+}
+
 # Every fuzz target over its seeds (ctest), then each fuzzed for FUZZ_SECONDS (30 by default),
-# as many at once as there are cores. New inputs go to build/fuzz/runs/<target>/corpus.
+# JOBS at a time.
 stage_fuzz() {
     install_packages "${HOST_PACKAGES[@]}" "${CLANG_PACKAGES[@]}"
     run_preset fuzz
-    local seconds="${FUZZ_SECONDS:-30}"
+    local seconds="${FUZZ_SECONDS:-30}" build runs
+    build="$(build_dir fuzz)"
+    runs="$build/runs"
     log "Fuzzing each target for ${seconds} s, ${jobs} at a time"
-    local runs="$here/build/fuzz/runs"
-    mkdir -p "$runs"
-    # shellcheck disable=SC2016
-    if ! xargs -P "$jobs" -I{} sh -c '
-            target="$1"; runs="$2"; seconds="$3"; src="$4"
-            mkdir -p "$runs/$target/corpus" && cd "$runs/$target" || exit 1
-            if "$src/build/fuzz/fuzz/$target" -max_total_time="$seconds" -timeout=10 \
-                    -rss_limit_mb=2048 -print_final_stats=1 \
-                    corpus "$src/fuzz/corpus/$target" >log.txt 2>&1; then
-                echo "$target: $(grep -o "stat::number_of_executed_units: [0-9]*" log.txt)"
-            else
-                echo "$target FAILED (log: $runs/$target/log.txt):"
-                grep -v "^\[refine" log.txt | tail -n 40
-                exit 1
-            fi' _ {} "$runs" "$seconds" "$here" <build/fuzz/fuzz/fuzzers.txt; then
-        echo "A fuzz target failed; reproduce with build/fuzz/fuzz/<target> <crash file>" >&2
+    local target running=0 failed=0
+    while read -r target; do
+        if [ "$running" -ge "$jobs" ]; then
+            wait -n || failed=1
+            running=$((running - 1))
+        fi
+        fuzz_target "$target" "$seconds" "$build" "$runs" &
+        running=$((running + 1))
+    done <"$build/fuzz/fuzzers.txt"
+    while [ "$running" -gt 0 ]; do
+        wait -n || failed=1
+        running=$((running - 1))
+    done
+    if [ "$failed" -ne 0 ]; then
+        echo "A fuzz target failed; reproduce with ${build}/fuzz/<target> <crash file>" >&2
         exit 1
     fi
 }
 
-STAGES=(host bench host_clang arm64_gcc arm64_clang asan tsan fuzz)
-
 selected=("$@")
 [ "${#selected[@]}" -eq 0 ] && selected=("${STAGES[@]}")
+for stage in "${selected[@]}"; do
+    if [[ " ${STAGES[*]} " != *" ${stage} "* ]]; then
+        echo "tests/run-all.sh: unknown stage '${stage}': expected one of ${STAGES[*]}" >&2
+        exit 2
+    fi
+done
+if ! [[ "$jobs" =~ ^[1-9][0-9]*$ ]]; then
+    echo "tests/run-all.sh: JOBS='${jobs}': expected a positive whole number" >&2
+    exit 2
+fi
+
 timings=()
 for stage in "${selected[@]}"; do
     started=$SECONDS

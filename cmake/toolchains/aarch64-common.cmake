@@ -33,8 +33,14 @@ set(CMAKE_OBJDUMP /usr/bin/aarch64-linux-gnu-objdump CACHE FILEPATH "objdump for
 # path makes libc and libstdc++ the sysroot's too: the loader's default paths would find the
 # multiarch libc6:arm64 first, a different build of glibc than the loader, and with that pair
 # pthread_create and fork() never return. liblog lies in the multiarch directory's android/ folder.
-find_program(ZYRCAM_QEMU_AARCH64 qemu-aarch64 REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR
-        "${ZYRCAM_QEMU_AARCH64}"
-        -L "${ZYRCAM_AARCH64_SYSROOT}"
-        -E "LD_LIBRARY_PATH=${ZYRCAM_AARCH64_SYSROOT}/lib:${ZYRCAM_AARCH64_MULTIARCH_LIBDIR}/android")
+# Without qemu-aarch64, or with -DCMAKE_CROSSCOMPILING_EMULATOR= (empty), the tree still configures
+# and builds; only running the tests needs the emulator.
+if(NOT DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
+    find_program(ZYRCAM_QEMU_AARCH64 qemu-aarch64)
+    if(ZYRCAM_QEMU_AARCH64)
+        set(CMAKE_CROSSCOMPILING_EMULATOR
+                "${ZYRCAM_QEMU_AARCH64}"
+                -L "${ZYRCAM_AARCH64_SYSROOT}"
+                -E "LD_LIBRARY_PATH=${ZYRCAM_AARCH64_SYSROOT}/lib:${ZYRCAM_AARCH64_MULTIARCH_LIBDIR}/android")
+    endif()
+endif()
