@@ -1,43 +1,46 @@
 #include <zyrcam/hwutils/HwTransHelper.h>
-#include <zyrcam/hwutils/HwTransObserver.h>
 #include <zyrcam/hwutils/SensorGeometry.h>
+
+#include "HwTransObservation.h"
 
 namespace NSCamHW {
 
+namespace {
+
+// Null unless the test-only observer library is linked in and an observer is alive on this thread.
+HwTransObservation* observation() {
+    return currentHwTransObservation != nullptr ? currentHwTransObservation() : nullptr;
+}
+
+}  // namespace
+
 HwTransHelper::HwTransHelper(std::int32_t sensorId)
     : mSensorId(sensorId), mSensor(activeSensorGeometry().findSensor(sensorId)) {
-    if (HwTransObserver* observer = HwTransObserver::current()) {
-        ++observer->mConstructions;
-        observer->mConstructedIds.push_back(sensorId);
-    }
+    if (HwTransObservation* observer = observation()) observer->helperBuilt(sensorId);
 }
 
 HwTransHelper::~HwTransHelper() {
-    if (HwTransObserver* observer = HwTransObserver::current()) {
-        ++observer->mDestructions;
-        if (observer->mOnDestruction) observer->mOnDestruction();
-    }
+    if (HwTransObservation* observer = observation()) observer->helperDestroyed();
 }
 
-// One request: an observer's override decides first, then the geometry table. A failed request
-// leaves the caller's matrix as it was.
+// One request: an observer decides first, then the geometry table. A failed request leaves the
+// caller's matrix as it was.
 bool HwTransHelper::answer(HwTransRequest request, std::uint32_t sensorMode,
                            simplifiedMatrix& matrix) const {
-    HwTransObserver* observer = HwTransObserver::current();
+    HwTransObservation* observer = observation();
     const simplifiedMatrix matrixIn = matrix;
     bool found = false;
-    if (const auto* entry =
-                observer != nullptr ? observer->findOverride(request, sensorMode) : nullptr) {
-        found = entry->answer;
-        if (entry->writesMatrix) matrix = entry->matrix;
-    } else if (const SensorModeGeometry* mode =
-                       mSensor != nullptr ? mSensor->findMode(sensorMode) : nullptr) {
-        matrix = request == HwTransRequest::FromActive ? mode->fromActive : mode->toActive;
-        found = true;
+    const bool decided =
+            observer != nullptr && observer->decideRequest(request, sensorMode, found, matrix);
+    if (!decided) {
+        if (const SensorModeGeometry* mode =
+                    mSensor != nullptr ? mSensor->findMode(sensorMode) : nullptr) {
+            matrix = request == HwTransRequest::FromActive ? mode->fromActive : mode->toActive;
+            found = true;
+        }
     }
     if (observer != nullptr) {
-        observer->mRequests.push_back(
-                HwTransRequestRecord{request, mSensorId, sensorMode, matrixIn, found});
+        observer->requestAnswered(request, mSensorId, sensorMode, matrixIn, found);
     }
     return found;
 }

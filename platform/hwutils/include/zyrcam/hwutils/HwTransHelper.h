@@ -19,7 +19,9 @@ struct simplifiedMatrix {
 };
 
 class SensorGeometry;
-enum class HwTransRequest;
+
+// The two requests a helper answers.
+enum class HwTransRequest { FromActive, ToActive };
 
 class ZYRCAM_HWUTILS_EXPORT HwTransHelper {
 public:

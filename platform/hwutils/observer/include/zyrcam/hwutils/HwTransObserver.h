@@ -1,4 +1,5 @@
-// Test observation of the host hardware-transform helper.
+// Test observation of the host hardware-transform helper: the test-only library
+// zyrcam_hwutils_observer, which is neither installed nor part of libzyrcam_hwutils.so.
 //
 // While an HwTransObserver is alive on a thread, every HwTransHelper built, destroyed or asked on
 // that thread is recorded in it, and its override table decides the answer of the requests it
@@ -16,8 +17,6 @@
 
 namespace NSCamHW {
 
-enum class HwTransRequest { FromActive, ToActive };
-
 struct HwTransRequestRecord {
     HwTransRequest request = HwTransRequest::FromActive;
     std::int32_t sensorId = 0;  // of the helper that was asked
@@ -26,7 +25,7 @@ struct HwTransRequestRecord {
     bool answer = false;
 };
 
-class ZYRCAM_HWUTILS_EXPORT HwTransObserver {
+class HwTransObserver {
 public:
     // Becomes this thread's observer until destroyed; an observer created while another is alive
     // on the same thread hides it, and the earlier one is back once the later one is gone.
@@ -55,7 +54,7 @@ public:
     const std::vector<HwTransRequestRecord>& requestLog() const { return mRequests; }
 
 private:
-    friend class HwTransHelper;
+    friend class HwTransObserverReport;
 
     struct Override {
         HwTransRequest request;
@@ -65,7 +64,6 @@ private:
         simplifiedMatrix matrix;
     };
 
-    static HwTransObserver* current();
     void setOverride(const Override& entry);
     const Override* findOverride(HwTransRequest request, std::uint32_t sensorMode) const;
 

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "HwTransObservation.h"
+
 namespace NSCamHW {
 
 namespace {
@@ -10,16 +12,55 @@ thread_local HwTransObserver* tCurrentObserver = nullptr;
 
 }  // namespace
 
+// What the helper reports, recorded in this thread's observer. Holds no state of its own.
+class HwTransObserverReport final : public HwTransObservation {
+public:
+    void helperBuilt(std::int32_t sensorId) override {
+        HwTransObserver& observer = *tCurrentObserver;
+        ++observer.mConstructions;
+        observer.mConstructedIds.push_back(sensorId);
+    }
+
+    void helperDestroyed() override {
+        HwTransObserver& observer = *tCurrentObserver;
+        ++observer.mDestructions;
+        if (observer.mOnDestruction) observer.mOnDestruction();
+    }
+
+    bool decideRequest(HwTransRequest request, std::uint32_t sensorMode, bool& found,
+                       simplifiedMatrix& matrix) override {
+        const HwTransObserver::Override* entry =
+                tCurrentObserver->findOverride(request, sensorMode);
+        if (entry == nullptr) return false;
+        found = entry->answer;
+        if (entry->writesMatrix) matrix = entry->matrix;
+        return true;
+    }
+
+    void requestAnswered(HwTransRequest request, std::int32_t sensorId, std::uint32_t sensorMode,
+                         const simplifiedMatrix& matrixIn, bool found) override {
+        tCurrentObserver->mRequests.push_back(
+                HwTransRequestRecord{request, sensorId, sensorMode, matrixIn, found});
+    }
+};
+
+namespace {
+
+HwTransObserverReport gReport;
+
+}  // namespace
+
+HwTransObservation* currentHwTransObservation() {
+    return tCurrentObserver != nullptr ? &gReport : nullptr;
+}
+
 HwTransObserver::HwTransObserver() : mPrevious(tCurrentObserver) { tCurrentObserver = this; }
 
 HwTransObserver::~HwTransObserver() { tCurrentObserver = mPrevious; }
 
-HwTransObserver* HwTransObserver::current() { return tCurrentObserver; }
-
 void HwTransObserver::failRequest(HwTransRequest request, std::uint32_t sensorMode) {
     setOverride(Override{request, sensorMode, false, false, {}});
 }
-
 void HwTransObserver::answerRequest(HwTransRequest request, std::uint32_t sensorMode,
                                     const simplifiedMatrix& matrix) {
     setOverride(Override{request, sensorMode, true, true, matrix});
