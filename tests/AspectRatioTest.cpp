@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "CropTestSupport.h"
+#include "CorrectionChecks.h"
 
 namespace {
 

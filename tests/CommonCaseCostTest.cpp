@@ -8,7 +8,8 @@
 #include <type_traits>
 
 #include "AllocationCounter.h"
-#include "CropTestSupport.h"
+#include "LogRecorder.h"
+#include "RectMatch.h"
 
 namespace {
 

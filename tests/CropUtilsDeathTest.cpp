@@ -15,8 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "CropTestSupport.h"
 #include "FatalCapture.h"
+#include "ForkAvailability.h"
+#include "LogRecorder.h"
+#include "RectMatch.h"
 
 namespace {
 
@@ -277,6 +279,8 @@ TEST(CropUtilsFatalTest, BoundaryPartnersReturn) {
     EXPECT_FALSE(fromRect.has_value()) << *fromRect;
     EXPECT_FALSE(fromRectF.has_value()) << *fromRectF;
     EXPECT_RECT_EQ(rect, (MRect{0, 0, 640, 480}));
+    // Large enough, and -0.4 rounds to -0, which is not negative: left as it is.
+    EXPECT_RECT_EQ(rectF, (MRectF{-0.4f, 0, 700, 500}));
 }
 
 // The full pipeline reaches the P1 step last: the earlier steps have already rewritten the crop and
@@ -338,8 +342,6 @@ TEST(CropUtilsFatalTest, PipelineEndsAfterTheEarlierSteps) {
 
 // ---- The same paths ending a real process -------------------------------------------------------
 
-bool forkUnavailable() { return std::getenv("ZYRCAM_TEST_NO_FORK") != nullptr; }
-
 // Death-test patterns are POSIX extended regular expressions.
 std::string escapeRegex(const std::string& text) {
     std::string result;
@@ -374,13 +376,13 @@ void checkEachEndsTheProcess(const std::vector<FatalCase<T>>& cases) {
 }
 
 TEST(CropUtilsDeathTest, P1MinSizeEndsTheProcess) {
-    if (forkUnavailable()) GTEST_SKIP() << "fork() is not available here";
+    ZYRCAM_SKIP_WITHOUT_FORK();
     checkEachEndsTheProcess(kRectCases);
     checkEachEndsTheProcess(kFloatCases);
 }
 
 TEST(CropUtilsDeathTest, PipelineEndsTheProcess) {
-    if (forkUnavailable()) GTEST_SKIP() << "fork() is not available here";
+    ZYRCAM_SKIP_WITHOUT_FORK();
     endsWith(
             [] {
                 MRect crop{0, 0, 4000, 3000};

@@ -11,6 +11,7 @@
 
 #include "AndroidLogCapture.h"
 #include "FatalCapture.h"
+#include "ForkAvailability.h"
 #include "LogSites.h"
 #include "RecordingLogger.h"
 
@@ -51,28 +52,6 @@ std::string assertionText(int value) {
            std::to_string(gFatalLine) + ":" + kSourcePath + "}";
 }
 
-// Records, with every call, how many Android lines came before it: liblog writes its FATAL line
-// for the assertion, so logger calls made before the assertion see none.
-class OrderRecordingLogger : public RecordingLogger {
-public:
-    explicit OrderRecordingLogger(const AndroidLogCapture& capture) : mCapture(capture) {}
-
-    void writeLog(std::uint32_t moduleId, const char* tag, std::int32_t level, const char* text,
-                  std::int32_t length) override {
-        androidLinesBefore.push_back(mCapture.lines().size());
-        RecordingLogger::writeLog(moduleId, tag, level, text, length);
-    }
-    void notifyFatal(std::int32_t reason) override {
-        androidLinesBefore.push_back(mCapture.lines().size());
-        RecordingLogger::notifyFatal(reason);
-    }
-
-    std::vector<std::size_t> androidLinesBefore;
-
-private:
-    const AndroidLogCapture& mCapture;
-};
-
 // One logger event, written compactly: "plain", "detailed" (writeLog with and without the
 // prefix) or "notifyFatal".
 std::string describe(const LoggerCall& call) {
@@ -102,7 +81,9 @@ protected:
     void SetUp() override { gEvaluations = 0; }
 
     AndroidLogCapture mCapture;
-    OrderRecordingLogger mLogger{mCapture};
+    // liblog writes its FATAL line for the assertion, so logger calls made before the assertion
+    // see no Android line.
+    RecordingLogger mLogger{mCapture};
     ScopedLoggerInstance mInstance{mLogger};
 };
 
@@ -113,7 +94,6 @@ TEST_F(LogFrameFatalTest, LoggerOutputsThenTheAssertion) {
         ScopedLoggerSettings settings(row.mode, 0, 0);
         mCapture.clear();
         mLogger.clear();
-        mLogger.androidLinesBefore.clear();
         gEvaluations = 0;
 
         const std::optional<std::string> assertion = captureFatal([] { fatalSite(9); });
@@ -136,7 +116,7 @@ TEST_F(LogFrameFatalTest, LoggerOutputsThenTheAssertion) {
             EXPECT_EQ(call.length, static_cast<std::int32_t>(message.size()));
         }
         // Every logger call came before the assertion.
-        for (std::size_t seen : mLogger.androidLinesBefore) EXPECT_EQ(seen, 0u);
+        for (const LoggerCall& call : calls) EXPECT_EQ(call.androidLinesBefore, 0u);
 
         // The only Android line is the one liblog writes for the assertion itself.
         const std::vector<AndroidLogLine> lines = mCapture.lines();
@@ -168,9 +148,7 @@ TEST_F(LogFrameFatalTest, FormattingErrorStillNotifiesAndAsserts) {
 class LogFrameDeathTest : public testing::Test {
 protected:
     void SetUp() override {
-        if (std::getenv("ZYRCAM_TEST_NO_FORK") != nullptr) {
-            GTEST_SKIP() << "ZYRCAM_TEST_NO_FORK is set: fork-based death tests are skipped";
-        }
+        ZYRCAM_SKIP_WITHOUT_FORK();
         GTEST_FLAG_SET(death_test_style, "threadsafe");
     }
 };

@@ -92,31 +92,14 @@ std::string prefixOf(const char* function, int line) {
 
 // ---- Fixture ------------------------------------------------------------------------------------
 
-// Records, with every writeLog, how many Android lines were written before it, so the order of
-// all three outputs shows. It also clobbers errno, as a logger writing to a file may.
-class OrderRecordingLogger : public RecordingLogger {
-public:
-    explicit OrderRecordingLogger(const AndroidLogCapture& capture) : mCapture(capture) {}
-
-    void writeLog(std::uint32_t moduleId, const char* tag, std::int32_t level, const char* text,
-                  std::int32_t length) override {
-        androidLinesBefore.push_back(mCapture.lines().size());
-        RecordingLogger::writeLog(moduleId, tag, level, text, length);
-        errno = EIO;
-    }
-
-    std::vector<std::size_t> androidLinesBefore;
-
-private:
-    const AndroidLogCapture& mCapture;
-};
-
 class LogFrameTest : public testing::Test {
 protected:
     void SetUp() override { gEvaluations = 0; }
 
     AndroidLogCapture mCapture;
-    OrderRecordingLogger mLogger{mCapture};
+    // Notes the Android lines before each call, so the order of all three outputs shows; it
+    // clobbers errno on each call.
+    RecordingLogger mLogger{mCapture};
     ScopedLoggerInstance mInstance{mLogger};
 };
 
@@ -196,7 +179,6 @@ TEST_F(LogFrameTest, ModeSelectsTheOutputsInTheirOrder) {
             ScopedLoggerSettings settings(row.mode, 5, kDebugBits);
             mCapture.clear();
             mLogger.clear();
-            mLogger.androidLinesBefore.clear();
             gEvaluations = 0;
             kind.site(42);
             const std::string message = messageOf(kind, 42);
@@ -233,7 +215,7 @@ TEST_F(LogFrameTest, ModeSelectsTheOutputsInTheirOrder) {
                 // The length counts the message only, not the detailed prefix.
                 EXPECT_EQ(calls[i].length, static_cast<std::int32_t>(message.size()));
                 // The Android line comes first.
-                EXPECT_EQ(mLogger.androidLinesBefore[i], row.android ? 1u : 0u);
+                EXPECT_EQ(calls[i].androidLinesBefore, row.android ? 1u : 0u);
             }
         }
     }

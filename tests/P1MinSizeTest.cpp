@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "CropTestSupport.h"
+#include "CorrectionChecks.h"
 
 namespace {
 
@@ -161,6 +161,9 @@ TEST(P1MinSizeTest, FloatEffectsOfTheEnlargement) {
              {26, 31, 47, 37},
              true},
             {"48x37 width short", {48, 37}, 1, {100, 100}, {0, 0, 10, 100}, {26, 31, 48, 37}, true},
+            // The width 47.999996 is stored as 47, but x = (101 - 47.999996) * 0.5 = 26.500002
+            // -> 26, where the stored width would give 27.
+            {"48x37 float width in the centring", {48, 37}, 1, {101, 100}, {0, 0, 100, 10}, {26, 31, 47, 37}, true},
             // 600 / ratio is 430.99997, truncated to 430 < 431: the width-short branch
             // recomputes from the height.
             {"600x431 recompute",

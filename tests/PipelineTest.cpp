@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "CropTestSupport.h"
 #include "FatalCapture.h"
+#include "LogRecorder.h"
+#include "RectMatch.h"
 
 namespace {
 
@@ -107,6 +108,8 @@ const PipelineCase kCases[] = {
         // process after the earlier steps.
         {"minimum larger than maxSize", {1920, 1080}, 2, {1280, 960}, {0, 0, 4000, 3000}, true},
         {"binNum 0", {1920, 1080}, 0, {640, 480}, {0, 0, 4000, 3000}, true},
+        // No other step has work: the pipeline's entry test must still see the bad binNum.
+        {"binNum 0 on a crop that fits", {1920, 1080}, 0, {640, 480}, {320, 60, 1280, 960}, true},
         {"binNum -3", {1920, 1080}, -3, {640, 480}, {10, 10, 100, 100}, true},
         {"zero minimum height", {1920, 1080}, 1, {640, 0}, {-10, 0, 4000, 3000}, true},
         {"fractional crop", {1920, 1080}, 1, {640, 480}, {10.5f, 20.25f, 3000.5f, 2000.75f}, false},

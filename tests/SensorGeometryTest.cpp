@@ -321,10 +321,15 @@ TEST(SensorGeometryFile, MalformedFilesNameTheProblem) {
               "(-2147483648 to 2147483647), got [4294967296, 1]",
               kDropped3},
              {}},
-            {"tgSize not integers",
-             withModes(
-                     R"({"mode": 1, "tgSize": [2000.5, "1500"], "activeCrop": [0, 0, 4000, 3000]})"),
+            {"tgSize with a fraction",
+             withModes(R"({"mode": 1, "tgSize": [2000.5, 1500], "activeCrop": [0, 0, 4000, 3000]})"),
              {"f.json: sensors[0].modes[0]: \"tgSize\" must be two positive integers, got [2000.5, "
+              "1500]",
+              kDropped3},
+             {}},
+            {"tgSize with a string",
+             withModes(R"({"mode": 1, "tgSize": [2000, "1500"], "activeCrop": [0, 0, 4000, 3000]})"),
+             {"f.json: sensors[0].modes[0]: \"tgSize\" must be two positive integers, got [2000, "
               "\"1500\"]",
               kDropped3},
              {}},

@@ -247,25 +247,46 @@ TEST(TextFormsAgainstPrintfTest, WithPrecisionFollowsAnInstalledGermanLocale) {
     expectStreamTextUnderGlobalLocale();
 }
 
+// The switcher changes the global locale, then waits until a whole text was written after the
+// change, so that every switch is seen and both texts come out; the texts written while a switch
+// happens must still be one of the two.
 TEST(TextFormsAgainstPrintfTest, WithPrecisionIsOneOfTheTwoTextsWhileAnotherThreadSwitchesLocale) {
     const std::locale comma(std::locale::classic(), new CommaNumpunct);
     const MRectF r{1234.5f, 0.0f, 1920.0f, 1080.0f};
     const std::string classicText = "{1234.5,0.0-1920.0x1080.0}";
     const std::string commaText = "{1.234,5,0,0-1.920,0x1.080,0}";
+    constexpr int kSwitches = 200;
+    std::atomic<long> texts{0};
     std::atomic<bool> done{false};
     std::thread switcher([&] {
-        for (int i = 0; i < 2000; ++i)
+        for (int i = 0; i < kSwitches; ++i) {
             std::locale::global(i % 2 == 0 ? comma : std::locale::classic());
+            // The text being written may have begun before the switch; the one after it began
+            // after.
+            const long seen = texts.load();
+            while (texts.load() < seen + 2) std::this_thread::yield();
+        }
         done = true;
     });
+    int classicSeen = 0;
+    int commaSeen = 0;
     int mismatches = 0;
     while (!done) {
         const std::string text = toStringWPrecision(r, 1);
-        if (text != classicText && text != commaText) ++mismatches;
+        if (text == classicText) {
+            ++classicSeen;
+        } else if (text == commaText) {
+            ++commaSeen;
+        } else {
+            ++mismatches;
+        }
+        ++texts;
     }
     switcher.join();
     std::locale::global(std::locale::classic());
     EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(classicSeen, 0);
+    EXPECT_GT(commaSeen, 0);
     EXPECT_EQ(toStringWPrecision(r, 1), classicText);
 }
 

@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "CropTestSupport.h"
+#include "LogRecorder.h"
+#include "RectMatch.h"
 
 namespace {
 

@@ -1,6 +1,9 @@
 #include "RecordingLogger.h"
 
+#include <cerrno>
 #include <cstring>
+
+#include "AndroidLogCapture.h"
 
 namespace zyrcam::test {
 
@@ -12,16 +15,23 @@ void RecordingLogger::writeLog(std::uint32_t moduleId, const char* tag, std::int
     call.level = level;
     call.text.assign(text, strnlen(text, 1024));
     call.length = length;
-    std::lock_guard<std::mutex> lock(mMutex);
-    mCalls.push_back(std::move(call));
+    record(std::move(call));
 }
 
 void RecordingLogger::notifyFatal(std::int32_t reason) {
     LoggerCall call;
     call.kind = LoggerCall::Kind::NotifyFatal;
     call.reason = reason;
-    std::lock_guard<std::mutex> lock(mMutex);
-    mCalls.push_back(std::move(call));
+    record(std::move(call));
+}
+
+void RecordingLogger::record(LoggerCall call) {
+    if (mAndroid != nullptr) call.androidLinesBefore = mAndroid->lines().size();
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mCalls.push_back(std::move(call));
+    }
+    errno = EIO;
 }
 
 std::vector<LoggerCall> RecordingLogger::calls() const {

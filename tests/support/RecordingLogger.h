@@ -5,6 +5,7 @@
 
 #include <zyrcam/ulog/ULogger.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -23,13 +24,23 @@ struct LoggerCall {
     std::string text;  // up to the NUL, at most 1024 bytes
     std::int32_t length = 0;
     std::int32_t reason = 0;  // notifyFatal's argument
+    // Lines the Android log capture held when the call came (0 without a capture): the order of
+    // the logger's calls and liblog's lines.
+    std::size_t androidLinesBefore = 0;
 
     bool isWrite() const { return kind == Kind::WriteLog; }
 };
 
-// Records writeLog and notifyFatal; thread-safe.
+class AndroidLogCapture;
+
+// Records writeLog and notifyFatal; thread-safe. Each call then sets errno to EIO, as a logger
+// writing to a file may, so that a caller relying on errno across a log call shows.
 class RecordingLogger : public ULogger {
 public:
+    RecordingLogger() = default;
+    // Notes in every call how many lines `android` held at the time.
+    explicit RecordingLogger(const AndroidLogCapture& android) : mAndroid(&android) {}
+
     void writeLog(std::uint32_t moduleId, const char* tag, std::int32_t level, const char* text,
                   std::int32_t length) override;
     void notifyFatal(std::int32_t reason) override;
@@ -39,6 +50,9 @@ public:
     void clear();
 
 private:
+    void record(LoggerCall call);
+
+    const AndroidLogCapture* mAndroid = nullptr;
     mutable std::mutex mMutex;
     std::vector<LoggerCall> mCalls;
 };

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "Croputil.h"
+#include "ForkAvailability.h"
 
 namespace zyrcam::croputil {
 namespace {
@@ -30,14 +31,6 @@ ToolRun croputil(const std::vector<std::string>& args) {
     return ToolRun{status, out.str(), err.str()};
 }
 
-// Refine and p1-min run the library in a child process.
-bool forkUnavailable() {
-    const char* value = std::getenv("ZYRCAM_TEST_NO_FORK");
-    return value != nullptr && *value != '\0' && std::string(value) != "0";
-}
-
-#define SKIP_WITHOUT_FORK() \
-    if (forkUnavailable()) GTEST_SKIP() << "needs fork(), unavailable here"
 
 TEST(CommandLine, BadInputExitsWithTwoAndPrintsNothingOnStandardOutput) {
     struct Row {
@@ -112,7 +105,7 @@ TEST(CommandLine, TransformOtherTellsWhetherTheModesDiffered) {
 }
 
 TEST(CommandLine, RefineAndP1MinOnWorkedCases) {
-    SKIP_WITHOUT_FORK();
+    ZYRCAM_SKIP_WITHOUT_FORK();
     ToolRun run = croputil({"refine", "--crop", "0,0,4000,3000", "--max", "1920x1080", "--min",
                             "640x480", "--bin", "1"});
     EXPECT_EQ(run.status, kExitOk) << run.err;
@@ -124,7 +117,7 @@ TEST(CommandLine, RefineAndP1MinOnWorkedCases) {
 }
 
 TEST(CommandLine, FatalRequestExitsWithThreeNamingTheMessageAndEveryInput) {
-    SKIP_WITHOUT_FORK();
+    ZYRCAM_SKIP_WITHOUT_FORK();
     const ToolRun run = croputil({"refine", "--crop", "0,0,4000,3000", "--max", "1920x1080",
                                   "--min", "640x480", "--bin", "0", "--caller", "Cam Node"});
     EXPECT_EQ(run.status, kExitAsserted);

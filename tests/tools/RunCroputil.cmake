@@ -1,8 +1,10 @@
 # Runs croputil with ARGS (joined with '|') and checks: exit status STATUS; the last line of standard
 # output equal to LAST_LINE (a regular expression when it is ".*"), or standard output empty when
 # LAST_LINE is not given; standard error matching the regular expression STDERR when given.
-# FORKS: the run needs fork(), which is skipped where ZYRCAM_TEST_NO_FORK is set.
-if(FORKS AND "$ENV{ZYRCAM_TEST_NO_FORK}")
+# FORKS: the run needs fork(). ZYRCAM_TEST_NO_FORK means what it means to the C++ tests
+# (tests/support/ForkAvailability.h): unset, empty or "0" is fork() working, anything else not.
+set(no_fork "$ENV{ZYRCAM_TEST_NO_FORK}")
+if(FORKS AND NOT no_fork STREQUAL "" AND NOT no_fork STREQUAL "0")
     message("croputil test skipped: needs fork()")
     return()
 endif()
