@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -12,6 +11,7 @@
 
 #include "AndroidLogCapture.h"
 #include "RecordingLogger.h"
+#include "RectMatch.h"
 
 namespace {
 
@@ -38,28 +38,6 @@ constexpr MSize kFullHd{1920, 1080};
 
 const char kBeforePrefix[] = "[refineOutOfBound] out of Bound, please check crop region ";
 const char kAfterPrefix[] = "[refineOutOfBound] out of Bound, after refine crop region ";
-
-std::uint32_t bitsOf(float value) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof(bits));
-    return bits;
-}
-
-// Field by field; floats bit for bit, so that NaN compares equal to itself and -0.0 differs
-// from +0.0.
-void expectSameRect(const MRect& actual, const MRect& expected) {
-    EXPECT_EQ(actual.x, expected.x);
-    EXPECT_EQ(actual.y, expected.y);
-    EXPECT_EQ(actual.w, expected.w);
-    EXPECT_EQ(actual.h, expected.h);
-}
-
-void expectSameRect(const MRectF& actual, const MRectF& expected) {
-    EXPECT_EQ(bitsOf(actual.x), bitsOf(expected.x)) << actual.x << " vs " << expected.x;
-    EXPECT_EQ(bitsOf(actual.y), bitsOf(expected.y)) << actual.y << " vs " << expected.y;
-    EXPECT_EQ(bitsOf(actual.w), bitsOf(expected.w)) << actual.w << " vs " << expected.w;
-    EXPECT_EQ(bitsOf(actual.h), bitsOf(expected.h)) << actual.h << " vs " << expected.h;
-}
 
 template <typename T>
 struct OutOfBoundCase {
@@ -91,7 +69,7 @@ void checkCorrection(const OutOfBoundCase<T>& row) {
     const auto expectCorrected = [&row] {
         T crop = row.crop;
         refineOutOfBound(3, 1, row.maxSize, crop);
-        expectSameRect(crop, row.expected);
+        EXPECT_RECT_EQ(crop, row.expected);
     };
     {
         SCOPED_TRACE("framework logger, plain form");
@@ -265,7 +243,7 @@ void checkInvariants(std::uint32_t seed) {
         EXPECT_LE(result.x + result.w, maxSize.w);
         EXPECT_LE(result.y + result.h, maxSize.h);
         if (inside) {
-            expectSameRect(result, crop);
+            EXPECT_RECT_EQ(result, crop);
             EXPECT_TRUE(logger.calls().empty());
         } else {
             EXPECT_EQ(logger.calls().size(), 2u);

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "RectMatch.h"
+
 namespace {
 
 using NSCam::MRect;
@@ -50,13 +52,6 @@ std::uint32_t bitsOf(float value) {
 }
 
 void expectSize(const MSize& actual, MSize expected) {
-    EXPECT_EQ(actual.w, expected.w);
-    EXPECT_EQ(actual.h, expected.h);
-}
-
-void expectRect(const MRect& actual, MRect expected) {
-    EXPECT_EQ(actual.x, expected.x);
-    EXPECT_EQ(actual.y, expected.y);
     EXPECT_EQ(actual.w, expected.w);
     EXPECT_EQ(actual.h, expected.h);
 }
@@ -148,7 +143,7 @@ TEST(SensorGeometryFile, GoodFileGivesEverySensorAndMode) {
     const SensorModeGeometry* video = sensor0->findMode(2);
     ASSERT_NE(video, nullptr);
     expectSize(video->tgSize, {1920, 1080});
-    expectRect(video->activeCrop, {80, 420, 3840, 2160});
+    EXPECT_RECT_EQ(video->activeCrop, (MRect{80, 420, 3840, 2160}));
     EXPECT_TRUE(video->fromActiveExplicit);
     EXPECT_TRUE(video->toActiveExplicit);
 
@@ -222,7 +217,7 @@ TEST(SensorGeometryBuiltIn, OneSensorWithFullBinnedAndVideoModes) {
         const SensorModeGeometry* mode = sensor.findMode(row.mode);
         ASSERT_NE(mode, nullptr);
         expectSize(mode->tgSize, row.tgSize);
-        expectRect(mode->activeCrop, row.activeCrop);
+        EXPECT_RECT_EQ(mode->activeCrop, row.activeCrop);
         EXPECT_TRUE(sameBits(mode->fromActive, row.fromActive));
         EXPECT_TRUE(sameBits(mode->toActive, row.toActive));
         EXPECT_FALSE(mode->fromActiveExplicit || mode->toActiveExplicit);
