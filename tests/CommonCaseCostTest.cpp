@@ -66,31 +66,17 @@ void expectCorrectionsAllocateNothing(const char* type) {
         MRect crop;
         void (*run)(T&);
     };
+    // clang-format off
     const Correction corrections[] = {
-            {"aspect ratio",
-             {0, 0, 1920, 1080},
-             [](T& c) { refineCropFromAspectRatio(0, kMinSize, c, 0.1f); }},
-            {"aspect ratio, zero reference",
-             {0, 0, 1920, 1080},
-             [](T& c) {
-                 refineCropFromAspectRatio(0, MSize{0, 480}, c, 0.1f);
-             }},
-            {"sensor maximum size",
-             {0, 0, 4000, 3000},
-             [](T& c) { refineCropFromSensorMaxSize(0, 0, kMaxSize, c); }},
-            {"out of bound",
-             {-10, 1050, 100, 50},
-             [](T& c) { refineOutOfBound(0, 0, kMaxSize, c); }},
-            {"P1 minimum size",
-             {5, 5, 100, 100},
-             [](T& c) { refineCropFromP1MinSize(0, 0, kMaxSize, 1, kMinSize, c, kCaller); }},
-            {"full pipeline",
-             {-100, -100, 4000, 2000},
-             [](T& c) { refineTgCrop(0, 0, kMaxSize, 1, kMinSize, c, kCaller); }},
-            {"short pipeline",
-             {-100, -100, 4000, 2000},
-             [](T& c) { refineTgCrop(0, 0, kMaxSize, c, kCaller); }},
+            {"aspect ratio", {0, 0, 1920, 1080}, [](T& c) {refineCropFromAspectRatio(0, kMinSize, c, 0.1f);}},
+            {"aspect ratio, zero reference", {0, 0, 1920, 1080}, [](T& c) {refineCropFromAspectRatio(0, MSize{0, 480}, c, 0.1f);}},
+            {"sensor maximum size", {0, 0, 4000, 3000}, [](T& c) {refineCropFromSensorMaxSize(0, 0, kMaxSize, c);}},
+            {"out of bound", {-10, 1050, 100, 50}, [](T& c) {refineOutOfBound(0, 0, kMaxSize, c);}},
+            {"P1 minimum size", {5, 5, 100, 100}, [](T& c) {refineCropFromP1MinSize(0, 0, kMaxSize, 1, kMinSize, c, kCaller);}},
+            {"full pipeline", {-100, -100, 4000, 2000}, [](T& c) {refineTgCrop(0, 0, kMaxSize, 1, kMinSize, c, kCaller);}},
+            {"short pipeline", {-100, -100, 4000, 2000}, [](T& c) {refineTgCrop(0, 0, kMaxSize, c, kCaller);}},
     };
+    // clang-format on
     LogRecorder log(0x4B, 1, 0xFFFFFFFF);
     for (const Correction& correction : corrections) {
         SCOPED_TRACE(correction.name);

@@ -295,16 +295,12 @@ TEST(CropUtilsFatalTest, PipelineEndsAfterTheEarlierSteps) {
     };
     const std::string maxSizeWarning =
             "[refineCropFromSensorMaxSize] sensorId:2 sensorMode:3  crop > maxSize crop: ";
+    // clang-format off
     const PipelineCase cases[] = {
-            {"zero minimum width",
-             1,
-             {0, 480},
-             kZeroMinSizeMessage,
-             {"[refineCropFromAspectRatio] refer img size contains zero, not refine for aspect "
-              "ratio",
-              maxSizeWarning}},
+            {"zero minimum width", 1, {0, 480}, kZeroMinSizeMessage, {"[refineCropFromAspectRatio] refer img size contains zero, not refine for aspect ratio", maxSizeWarning}},
             {"binNum 0", 0, {640, 480}, binNumMessage(0), {maxSizeWarning}},
     };
+    // clang-format on
     for (const PipelineCase& c : cases) {
         SCOPED_TRACE(c.name);
         for (const bool floatRect : {false, true}) {

@@ -66,79 +66,27 @@ void checkMinSizeCase(const MinSizeCase<T>& c) {
 }
 
 // Both instantiations give these whole numbers.
+// clang-format off
 const MinSizeCase<MRect> kWholeCases[] = {
-        {"enlarged and centred",
-         {640, 480},
-         2,
-         {4000, 3000},
-         {5, 5, 100, 100},
-         {1360, 1020, 1280, 960},
-         true},
-        {"equal size is not smaller",
-         {640, 480},
-         2,
-         {4000, 3000},
-         {10, 20, 1280, 960},
-         {10, 20, 1280, 960},
-         false},
+        {"enlarged and centred", {640, 480}, 2, {4000, 3000}, {5, 5, 100, 100}, {1360, 1020, 1280, 960}, true},
+        {"equal size is not smaller", {640, 480}, 2, {4000, 3000}, {10, 20, 1280, 960}, {10, 20, 1280, 960}, false},
         // Only the height is short: the width drops to the minimum width as well.
-        {"height short",
-         {640, 480},
-         1,
-         {4000, 3000},
-         {0, 0, 4000, 100},
-         {1680, 1260, 640, 480},
-         true},
-        {"width short",
-         {640, 480},
-         1,
-         {4000, 3000},
-         {0, 0, 100, 3000},
-         {1680, 1260, 640, 480},
-         true},
+        {"height short", {640, 480}, 1, {4000, 3000}, {0, 0, 4000, 100}, {1680, 1260, 640, 480}, true},
+        {"width short", {640, 480}, 1, {4000, 3000}, {0, 0, 100, 3000}, {1680, 1260, 640, 480}, true},
         // refSize is not validated: a larger enlarged crop reaches past its right edge.
-        {"large enough crop past refSize",
-         {640, 480},
-         1,
-         {100, 100},
-         {50, 50, 700, 500},
-         {50, 50, 700, 500},
-         false},
+        {"large enough crop past refSize", {640, 480}, 1, {100, 100}, {50, 50, 700, 500}, {50, 50, 700, 500}, false},
         // Negative dimensions are not refused: only the height is short, and the negative ratio
         // gives width -640, centred at (4000 + 640) / 2.
-        {"negative minimum width",
-         {-640, 480},
-         1,
-         {4000, 3000},
-         {0, 0, 10, 10},
-         {2320, 1260, -640, 480},
-         true},
+        {"negative minimum width", {-640, 480}, 1, {4000, 3000}, {0, 0, 10, 10}, {2320, 1260, -640, 480}, true},
         // minH = 2^30 * 4 wraps to 0: the ratio is infinite and the width-short height 0.
-        {"scaled height wraps to 0",
-         {640, 0x40000000},
-         4,
-         {4000, 3000},
-         {0, 0, 10, 10},
-         {720, 1500, 2560, 0},
-         true},
+        {"scaled height wraps to 0", {640, 0x40000000}, 4, {4000, 3000}, {0, 0, 10, 10}, {720, 1500, 2560, 0}, true},
         // minW = 2^30 * 3 wraps to -2^30: not smaller in width, so the height-short branch runs
         // with a negative width.
-        {"scaled width wraps negative",
-         {0x40000000, 480},
-         3,
-         {4000, 3000},
-         {0, 0, 10, 10},
-         {536872896, 780, -1073741824, 1440},
-         true},
+        {"scaled width wraps negative", {0x40000000, 480}, 3, {4000, 3000}, {0, 0, 10, 10}, {536872896, 780, -1073741824, 1440}, true},
         // 2^30 * 2 wraps to INT32_MIN: nothing is smaller than that.
-        {"scaled width wraps to INT32_MIN",
-         {0x40000000, 1},
-         2,
-         {4000, 3000},
-         {0, 0, 10, 10},
-         {0, 0, 10, 10},
-         false},
+        {"scaled width wraps to INT32_MIN", {0x40000000, 1}, 2, {4000, 3000}, {0, 0, 10, 10}, {0, 0, 10, 10}, false},
 };
+// clang-format on
 
 TEST(P1MinSizeTest, WholeNumberCasesForBothTypes) {
     for (const MinSizeCase<MRect>& c : kWholeCases) {
@@ -151,126 +99,46 @@ TEST(P1MinSizeTest, WholeNumberCasesForBothTypes) {
 
 // The single-precision steps are what callers compare against, not the exact minW x minH.
 TEST(P1MinSizeTest, FloatEffectsOfTheEnlargement) {
+    // clang-format off
     const MinSizeCase<MRect> intCases[] = {
             // ratio * 37 is 47.999996, truncated to 47.
-            {"48x37 height short",
-             {48, 37},
-             1,
-             {100, 100},
-             {0, 0, 100, 10},
-             {26, 31, 47, 37},
-             true},
+            {"48x37 height short", {48, 37}, 1, {100, 100}, {0, 0, 100, 10}, {26, 31, 47, 37}, true},
             {"48x37 width short", {48, 37}, 1, {100, 100}, {0, 0, 10, 100}, {26, 31, 48, 37}, true},
             // The width 47.999996 is stored as 47, but x = (101 - 47.999996) * 0.5 = 26.500002
             // -> 26, where the stored width would give 27.
             {"48x37 float width in the centring", {48, 37}, 1, {101, 100}, {0, 0, 100, 10}, {26, 31, 47, 37}, true},
             // 600 / ratio is 430.99997, truncated to 430 < 431: the width-short branch
             // recomputes from the height.
-            {"600x431 recompute",
-             {600, 431},
-             1,
-             {1000, 1000},
-             {0, 0, 10, 10},
-             {200, 284, 600, 431},
-             true},
+            {"600x431 recompute", {600, 431}, 1, {1000, 1000}, {0, 0, 10, 10}, {200, 284, 600, 431}, true},
             // newH 23.000002 is stored as 23, but y = (25 - 23.000002) * 0.5 = 0.999999 -> 0.
-            {"28x23 float height in the centring",
-             {28, 23},
-             1,
-             {50, 25},
-             {0, 0, 10, 10},
-             {11, 0, 28, 23},
-             true},
+            {"28x23 float height in the centring", {28, 23}, 1, {50, 25}, {0, 0, 10, 10}, {11, 0, 28, 23}, true},
             // (639 - 640) * 0.5 = -0.5 truncates to 0, and the bound test passes.
-            {"half-pixel margin truncates to 0",
-             {640, 480},
-             1,
-             {639, 480},
-             {0, 0, 10, 10},
-             {0, 0, 640, 480},
-             true},
+            {"half-pixel margin truncates to 0", {640, 480}, 1, {639, 480}, {0, 0, 10, 10}, {0, 0, 640, 480}, true},
     };
+    // clang-format on
     for (const MinSizeCase<MRect>& c : intCases) checkMinSizeCase(c);
 
+    // clang-format off
     const MinSizeCase<MRectF> floatCases[] = {
             // 26.000002, 31.5, 47.999996, 37.
-            {"48x37 height short",
-             {48, 37},
-             1,
-             {100, 100},
-             {0, 0, 100, 10},
-             {0x1.a00002p+4f, 31.5f, 0x1.7ffffep+5f, 37},
-             true},
-            {"48x37 width short",
-             {48, 37},
-             1,
-             {100, 100},
-             {0, 0, 10, 100},
-             {26, 31.5f, 48, 37},
-             true},
+            {"48x37 height short", {48, 37}, 1, {100, 100}, {0, 0, 100, 10}, {0x1.a00002p+4f, 31.5f, 0x1.7ffffep+5f, 37}, true},
+            {"48x37 width short", {48, 37}, 1, {100, 100}, {0, 0, 10, 100}, {26, 31.5f, 48, 37}, true},
             // 430.99997 < 431 recomputes in float as well.
-            {"600x431 recompute",
-             {600, 431},
-             1,
-             {1000, 1000},
-             {0, 0, 10, 10},
-             {200, 284.5f, 600, 431},
-             true},
+            {"600x431 recompute", {600, 431}, 1, {1000, 1000}, {0, 0, 10, 10}, {200, 284.5f, 600, 431}, true},
             // 11, 0.99999905, 28, 23.000002.
-            {"28x23 float height",
-             {28, 23},
-             1,
-             {50, 25},
-             {0, 0, 10, 10},
-             {11, 0x1.ffffep-1f, 28, 0x1.700002p+4f},
-             true},
+            {"28x23 float height", {28, 23}, 1, {50, 25}, {0, 0, 10, 10}, {11, 0x1.ffffep-1f, 28, 0x1.700002p+4f}, true},
             // -0.4 rounds to -0, which is not negative.
-            {"corner -0.4 passes",
-             {640, 480},
-             1,
-             {4000, 3000},
-             {-0.4f, 0, 700, 500},
-             {-0.4f, 0, 700, 500},
-             false},
-            {"corner -0.49999997 passes",
-             {640, 480},
-             1,
-             {4000, 3000},
-             {0, -0.49999997f, 700, 500},
-             {0, -0.49999997f, 700, 500},
-             false},
+            {"corner -0.4 passes", {640, 480}, 1, {4000, 3000}, {-0.4f, 0, 700, 500}, {-0.4f, 0, 700, 500}, false},
+            {"corner -0.49999997 passes", {640, 480}, 1, {4000, 3000}, {0, -0.49999997f, 700, 500}, {0, -0.49999997f, 700, 500}, false},
             // A NaN size is not smaller, and a NaN corner passes the bound test.
-            {"NaN fields",
-             {640, 480},
-             1,
-             {4000, 3000},
-             {kNaN, kNaN, kNaN, kNaN},
-             {kNaN, kNaN, kNaN, kNaN},
-             false},
-            {"NaN width, short height",
-             {640, 480},
-             1,
-             {4000, 3000},
-             {0, 0, kNaN, 10},
-             {1680, 1260, 640, 480},
-             true},
-            {"infinite crop",
-             {640, 480},
-             1,
-             {4000, 3000},
-             {kInf, kInf, kInf, kInf},
-             {kInf, kInf, kInf, kInf},
-             false},
+            {"NaN fields", {640, 480}, 1, {4000, 3000}, {kNaN, kNaN, kNaN, kNaN}, {kNaN, kNaN, kNaN, kNaN}, false},
+            {"NaN width, short height", {640, 480}, 1, {4000, 3000}, {0, 0, kNaN, 10}, {1680, 1260, 640, 480}, true},
+            {"infinite crop", {640, 480}, 1, {4000, 3000}, {kInf, kInf, kInf, kInf}, {kInf, kInf, kInf, kInf}, false},
             // 65536 * 65536 wraps to 0 in both: 0 / 0 gives a NaN ratio, so the height and y are
             // NaN, and a NaN y passes the bound test.
-            {"scaled minimum wraps to 0x0",
-             {65536, 65536},
-             65536,
-             {4000, 3000},
-             {0, 0, -5, -5},
-             {2000, kNaN, 0, kNaN},
-             true},
+            {"scaled minimum wraps to 0x0", {65536, 65536}, 65536, {4000, 3000}, {0, 0, -5, -5}, {2000, kNaN, 0, kNaN}, true},
     };
+    // clang-format on
     for (const MinSizeCase<MRectF>& c : floatCases) checkMinSizeCase(c);
 }
 

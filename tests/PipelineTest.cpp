@@ -90,6 +90,7 @@ struct PipelineCase {
     bool wholeOnly;  // false: the crop has fractions or non-finite fields, MRectF only
 };
 
+// clang-format off
 const PipelineCase kCases[] = {
         {"no change", {1920, 1080}, 2, {640, 480}, {320, 60, 1280, 960}, true},
         // Every step but the last changes the crop: too wide, then too big, then moved.
@@ -113,20 +114,11 @@ const PipelineCase kCases[] = {
         {"binNum -3", {1920, 1080}, -3, {640, 480}, {10, 10, 100, 100}, true},
         {"zero minimum height", {1920, 1080}, 1, {640, 0}, {-10, 0, 4000, 3000}, true},
         {"fractional crop", {1920, 1080}, 1, {640, 480}, {10.5f, 20.25f, 3000.5f, 2000.75f}, false},
-        {"fractional crop inside",
-         {1920, 1080},
-         1,
-         {640, 480},
-         {0.25f, 0.5f, 1280.5f, 960.25f},
-         false},
-        {"negative corner after rounding",
-         {1920, 1080},
-         1,
-         {640, 480},
-         {-0.25f, 3, 700, 520},
-         false},
+        {"fractional crop inside", {1920, 1080}, 1, {640, 480}, {0.25f, 0.5f, 1280.5f, 960.25f}, false},
+        {"negative corner after rounding", {1920, 1080}, 1, {640, 480}, {-0.25f, 3, 700, 520}, false},
         {"NaN x", {1920, 1080}, 1, {640, 480}, {kNaN, 0, 100, 100}, false},
 };
+// clang-format on
 
 template <typename T>
 void checkFullForm(const PipelineCase& c, const T& crop) {

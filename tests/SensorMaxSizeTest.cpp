@@ -82,29 +82,18 @@ void checkMaxSizeCase(const MaxSizeCase<T>& c) {
 }
 
 // Whole-number cases: the MRectF instantiation must give the same numbers as the MRect one.
+// clang-format off
 const MaxSizeCase<MRect> kWholeCases[] = {
         // Width step gives 1920x1440, still too tall, so the height step gives 1440x1080.
         {"both steps", {1920, 1080}, {0, 0, 4000, 3000}, {240, 0, 1440, 1080}, true},
-        {"equal size does not exceed",
-         {1920, 1080},
-         {10, 20, 1920, 1080},
-         {10, 20, 1920, 1080},
-         false},
-        {"smaller crop keeps its place",
-         {1920, 1080},
-         {-50, 900, 100, 100},
-         {-50, 900, 100, 100},
-         false},
+        {"equal size does not exceed", {1920, 1080}, {10, 20, 1920, 1080}, {10, 20, 1920, 1080}, false},
+        {"smaller crop keeps its place", {1920, 1080}, {-50, 900, 100, 100}, {-50, 900, 100, 100}, false},
         // 1920 / (1921 / 1080) = 1079.44 rounds down; only the width step runs.
         {"width step only", {1920, 1080}, {0, 0, 1921, 1080}, {0, 0, 1920, 1079}, true},
         // The odd margin 481 truncates to 240: the odd pixel goes right.
         {"odd margin", {1921, 1080}, {0, 0, 4000, 3000}, {240, 0, 1440, 1080}, true},
         // 2000 / 3 = 666.67 rounds up; 833 / 2 truncates; the incoming position is dropped.
-        {"rounded height, position dropped",
-         {2000, 1500},
-         {100, 50, 3000, 1000},
-         {0, 416, 2000, 667},
-         true},
+        {"rounded height, position dropped", {2000, 1500}, {100, 50, 3000, 1000}, {0, 416, 2000, 667}, true},
         {"height step only", {1000, 1000}, {5, 5, 999, 1001}, {1, 0, 998, 1000}, true},
         // 5 / 2 = 2.5 rounds away from zero to 3 (not to even, not truncated).
         {"half rounds away from zero", {5, 100}, {0, 0, 8, 4}, {0, 48, 5, 3}, true},
@@ -116,6 +105,7 @@ const MaxSizeCase<MRect> kWholeCases[] = {
         // A width of 2^31 - 1 gives a ratio of 2^31 as a float: no overflow on the way.
         {"int32 maximum width", {1920, 1080}, {0, 0, 2147483647, 1}, {0, 540, 1920, 0}, true},
 };
+// clang-format on
 
 TEST(SensorMaxSizeTest, WholeNumberCasesForBothTypes) {
     for (const MaxSizeCase<MRect>& c : kWholeCases) {
@@ -126,47 +116,25 @@ TEST(SensorMaxSizeTest, WholeNumberCasesForBothTypes) {
 }
 
 TEST(SensorMaxSizeTest, FloatCases) {
+    // clang-format off
     const MaxSizeCase<MRectF> cases[] = {
             // 1920 / ratio = 1079.97 rounds to 1080, which does not exceed 1080.
-            {"width step rounds onto the limit",
-             {1920, 1080},
-             {0, 0, 1920.5f, 1080.25f},
-             {0, 0, 1920, 1080},
-             true},
+            {"width step rounds onto the limit", {1920, 1080}, {0, 0, 1920.5f, 1080.25f}, {0, 0, 1920, 1080}, true},
             // Only the height exceeds; the new width keeps no fraction.
-            {"height step drops the fraction",
-             {1920, 1080},
-             {0, 0, 1919.5f, 1080.25f},
-             {0, 0, 1919, 1080},
-             true},
-            {"fractions dropped everywhere",
-             {1920, 1080},
-             {3.5f, 2.5f, 2000.7f, 1000.2f},
-             {0, 60, 1920, 960},
-             true},
-            {"a fraction over does exceed",
-             {1920, 1080},
-             {0.5f, 0.5f, 1920.0f, 1080.001f},
-             {0, 0, 1920, 1080},
-             true},
-            {"fractional crop that fits is bit-identical",
-             {1920, 1080},
-             {-0.0f, 0.1f, 1919.9f, 1080.0f},
-             {-0.0f, 0.1f, 1919.9f, 1080.0f},
-             false},
+            {"height step drops the fraction", {1920, 1080}, {0, 0, 1919.5f, 1080.25f}, {0, 0, 1919, 1080}, true},
+            {"fractions dropped everywhere", {1920, 1080}, {3.5f, 2.5f, 2000.7f, 1000.2f}, {0, 60, 1920, 960}, true},
+            {"a fraction over does exceed", {1920, 1080}, {0.5f, 0.5f, 1920.0f, 1080.001f}, {0, 0, 1920, 1080}, true},
+            {"fractional crop that fits is bit-identical", {1920, 1080}, {-0.0f, 0.1f, 1919.9f, 1080.0f}, {-0.0f, 0.1f, 1919.9f, 1080.0f}, false},
             // NaN compares false, so a NaN size alone never triggers the scaling.
             {"NaN size", {1920, 1080}, {0, 0, kNaN, kNaN}, {0, 0, kNaN, kNaN}, false},
             // The NaN ratio gives a width of 0 once the height step runs.
-            {"NaN width, height too big",
-             {1920, 1080},
-             {0, 0, kNaN, 2000},
-             {960, 0, 0, 1080},
-             true},
+            {"NaN width, height too big", {1920, 1080}, {0, 0, kNaN, 2000}, {960, 0, 0, 1080}, true},
             {"infinite width", {1920, 1080}, {0, 0, kInf, 100}, {0, 540, 1920, 0}, true},
             {"infinite height", {1920, 1080}, {0, 0, 100, kInf}, {960, 0, 0, 1080}, true},
             // inf / inf is NaN: the width step's height converts to 0 and fits.
             {"infinite both", {1920, 1080}, {0, 0, kInf, kInf}, {0, 540, 1920, 0}, true},
     };
+    // clang-format on
     for (const MaxSizeCase<MRectF>& c : cases) checkMaxSizeCase(c);
 }
 

@@ -26,17 +26,17 @@ struct IntTextCase {
     const char* text;
 };
 
+// clang-format off
 const IntTextCase kIntTextCases[] = {
         {"full HD", {0, 0, 1920, 1080}, "{0,0-1920x1080}"},
         {"negative x", {-8, 4, 100, 50}, "{-8,4-100x50}"},
         // The sign follows the separator directly: two minus signs in a row.
         {"negative width", {0, 0, -5, 3}, "{0,0--5x3}"},
         {"negative height", {1, 2, 3, -4}, "{1,2-3x-4}"},
-        {"int32 limits",
-         {kInt32Min, kInt32Max, kInt32Min, kInt32Max},
-         "{-2147483648,2147483647--2147483648x2147483647}"},
+        {"int32 limits", {kInt32Min, kInt32Max, kInt32Min, kInt32Max}, "{-2147483648,2147483647--2147483648x2147483647}"},
         {"all zero", {0, 0, 0, 0}, "{0,0-0x0}"},
 };
+// clang-format on
 
 TEST(TextFormsTest, IntegerRectangleInDecimal) {
     for (const IntTextCase& row : kIntTextCases) {
@@ -62,32 +62,21 @@ struct FloatTextCase {
     const char* text;
 };
 
+// clang-format off
 const FloatTextCase kFloatTextCases[] = {
         {"full HD", {0.0f, 0.0f, 1920.0f, 1080.0f}, "{0.000000,0.000000-1920.000000x1080.000000}"},
         // 0.1f widens to 0.100000001490116..., which six digits hide.
         {"tenth", {0.1f, 0.0f, 1.0f, 1.0f}, "{0.100000,0.000000-1.000000x1.000000}"},
-        {"negative quarter",
-         {-3.25f, 4.0f, 100.0f, 50.0f},
-         "{-3.250000,4.000000-100.000000x50.000000}"},
-        {"negative zero keeps its sign",
-         {-0.0f, 0.0f, -0.0f, 1.0f},
-         "{-0.000000,0.000000--0.000000x1.000000}"},
+        {"negative quarter", {-3.25f, 4.0f, 100.0f, 50.0f}, "{-3.250000,4.000000-100.000000x50.000000}"},
+        {"negative zero keeps its sign", {-0.0f, 0.0f, -0.0f, 1.0f}, "{-0.000000,0.000000--0.000000x1.000000}"},
         {"negative width", {0.0f, 0.0f, -5.0f, 3.0f}, "{0.000000,0.000000--5.000000x3.000000}"},
         // Rounded at the sixth digit, not truncated: 1/3 widens to 0.3333333432674408.
-        {"rounded sixth digit",
-         {1.0f / 3.0f, 2.0f / 3.0f, 1e-7f, 5e-7f},
-         "{0.333333,0.666667-0.000000x0.000000}"},
-        {"beyond int32",
-         {1e10f, -1e10f, 16777217.0f, 0.5f},
-         "{10000000000.000000,-10000000000.000000-16777216.000000x0.500000}"},
+        {"rounded sixth digit", {1.0f / 3.0f, 2.0f / 3.0f, 1e-7f, 5e-7f}, "{0.333333,0.666667-0.000000x0.000000}"},
+        {"beyond int32", {1e10f, -1e10f, 16777217.0f, 0.5f}, "{10000000000.000000,-10000000000.000000-16777216.000000x0.500000}"},
         // The longest fields there are: 39 integer digits.
-        {"float limits",
-         {FLT_MAX, -FLT_MAX, FLT_MAX, -FLT_MAX},
-         "{340282346638528859811704183484516925440.000000,"
-         "-340282346638528859811704183484516925440.000000-"
-         "340282346638528859811704183484516925440.000000x"
-         "-340282346638528859811704183484516925440.000000}"},
+        {"float limits", {FLT_MAX, -FLT_MAX, FLT_MAX, -FLT_MAX}, "{340282346638528859811704183484516925440.000000,-340282346638528859811704183484516925440.000000-340282346638528859811704183484516925440.000000x-340282346638528859811704183484516925440.000000}"},
 };
+// clang-format on
 
 TEST(TextFormsTest, FloatRectangleInFixedNotationWithSixDigits) {
     for (const FloatTextCase& row : kFloatTextCases) {
@@ -109,6 +98,7 @@ struct PrecisionCase {
 
 const MRectF kSample{1920.4f, 3.14159f, 0.75f, -2.6f};
 
+// clang-format off
 const PrecisionCase kPrecisionCases[] = {
         // No decimal point at all; 0.75 rounds up and -2.6 away from zero.
         {"precision 0", kSample, 0, "{1920,3-1x-3}"},
@@ -116,27 +106,12 @@ const PrecisionCase kPrecisionCases[] = {
         // The widened double's digits show once the precision passes the float's.
         {"precision 10", kSample, 10, "{1920.4000244141,3.1415901184-0.7500000000x-2.5999999046}"},
         // Every digit of 0.1f widened to double is exact; the rest are zeros.
-        {"precision 100",
-         {0.1f, 0.0f, 1.0f, -0.0f},
-         100,
-         "{0.100000001490116119384765625" + std::string(73, '0') + ",0." + std::string(100, '0') +
-                 "-1." + std::string(100, '0') + "x-0." + std::string(100, '0') + "}"},
+        {"precision 100", {0.1f, 0.0f, 1.0f, -0.0f}, 100, "{0.100000001490116119384765625" + std::string(73, '0') + ",0." + std::string(100, '0') + "-1." + std::string(100, '0') + "x-0." + std::string(100, '0') + "}"},
         // Largest fields at the largest precision of the stack buffer, and one past it.
-        {"float limits, precision 64",
-         {-FLT_MAX, -FLT_MAX, -FLT_MAX, -FLT_MAX},
-         64,
-         "{-340282346638528859811704183484516925440." + std::string(64, '0') +
-                 ",-340282346638528859811704183484516925440." + std::string(64, '0') +
-                 "--340282346638528859811704183484516925440." + std::string(64, '0') +
-                 "x-340282346638528859811704183484516925440." + std::string(64, '0') + "}"},
-        {"float limits, precision 65",
-         {-FLT_MAX, -FLT_MAX, -FLT_MAX, -FLT_MAX},
-         65,
-         "{-340282346638528859811704183484516925440." + std::string(65, '0') +
-                 ",-340282346638528859811704183484516925440." + std::string(65, '0') +
-                 "--340282346638528859811704183484516925440." + std::string(65, '0') +
-                 "x-340282346638528859811704183484516925440." + std::string(65, '0') + "}"},
+        {"float limits, precision 64", {-FLT_MAX, -FLT_MAX, -FLT_MAX, -FLT_MAX}, 64, "{-340282346638528859811704183484516925440." + std::string(64, '0') + ",-340282346638528859811704183484516925440." + std::string(64, '0') + "--340282346638528859811704183484516925440." + std::string(64, '0') + "x-340282346638528859811704183484516925440." + std::string(64, '0') + "}"},
+        {"float limits, precision 65", {-FLT_MAX, -FLT_MAX, -FLT_MAX, -FLT_MAX}, 65, "{-340282346638528859811704183484516925440." + std::string(65, '0') + ",-340282346638528859811704183484516925440." + std::string(65, '0') + "--340282346638528859811704183484516925440." + std::string(65, '0') + "x-340282346638528859811704183484516925440." + std::string(65, '0') + "}"},
 };
+// clang-format on
 
 TEST(TextFormsTest, FloatRectangleWithPrecision) {
     for (const PrecisionCase& row : kPrecisionCases) {

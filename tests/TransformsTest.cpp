@@ -142,30 +142,16 @@ TEST_F(TransformsTest, ResultsFollowTheRoundingRulesOfEachType) {
         MRect expected;
         MRectF expectedFloat;  // the same crop as MRectF
     };
+    // clang-format off
     const Row rows[] = {
             // -0.5 truncates toward zero to 0, not down to -1.
-            {"x 3 at 0.5 and -2",
-             {0.5f, -2.0f, 1.0f, 0.0f},
-             {3, 0, 4, 4},
-             {0, 0, 2, 4},
-             {-0.5f, 0.0f, 2.0f, 4.0f}},
-            {"negative results truncate up",
-             {0.5f, -2.0f, 0.5f, 0.0f},
-             {-3, -7, 3, -5},
-             {-3, -3, 1, -2},
-             {-3.5f, -3.5f, 1.5f, -2.5f}},
+            {"x 3 at 0.5 and -2", {0.5f, -2.0f, 1.0f, 0.0f}, {3, 0, 4, 4}, {0, 0, 2, 4}, {-0.5f, 0.0f, 2.0f, 4.0f}},
+            {"negative results truncate up", {0.5f, -2.0f, 0.5f, 0.0f}, {-3, -7, 3, -5}, {-3, -3, 1, -2}, {-3.5f, -3.5f, 1.5f, -2.5f}},
             // Results beyond int32 saturate instead of being undefined.
-            {"beyond the int32 range",
-             {1048576.0f, 0.0f, -1048576.0f, 0.0f},
-             {1048576, 1048576, 4096, 1},
-             {kMax, kMin, kMax, -1048576},
-             {0x1p40f, -0x1p40f, 0x1p32f, -1048576.0f}},
-            {"NaN offsets",
-             {1.0f, kNaN, 1.0f, kNaN},
-             {5, 6, 7, 8},
-             {0, 0, 7, 8},
-             {kNaN, kNaN, 7.0f, 8.0f}},
+            {"beyond the int32 range", {1048576.0f, 0.0f, -1048576.0f, 0.0f}, {1048576, 1048576, 4096, 1}, {kMax, kMin, kMax, -1048576}, {0x1p40f, -0x1p40f, 0x1p32f, -1048576.0f}},
+            {"NaN offsets", {1.0f, kNaN, 1.0f, kNaN}, {5, 6, 7, 8}, {0, 0, 7, 8}, {kNaN, kNaN, 7.0f, 8.0f}},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         hw.answerRequest(HwTransRequest::FromActive, 0, row.matrix);
@@ -196,33 +182,17 @@ TEST_F(TransformsTest, OtherTgDomainCombinesTheMatricesBeforeApplyingThem) {
         MRectF floatCrop;
         MRectF expectedFloat;
     };
+    // clang-format off
     const Row rows[] = {
-            {"scale 2 offset 16, then scale 0.5 offset -4: scale 1 offset 4",
-             {2.0f, 16.0f, 2.0f, 16.0f},
-             {0.5f, -4.0f, 0.5f, -4.0f},
-             {100, 60, 640, 480},
-             {104, 64, 640, 480},
-             {100.5f, 60.25f, 640.0f, 480.0f},
-             {104.5f, 64.25f, 640.0f, 480.0f}},
+            {"scale 2 offset 16, then scale 0.5 offset -4: scale 1 offset 4", {2.0f, 16.0f, 2.0f, 16.0f}, {0.5f, -4.0f, 0.5f, -4.0f}, {100, 60, 640, 480}, {104, 64, 640, 480}, {100.5f, 60.25f, 640.0f, 480.0f}, {104.5f, 64.25f, 640.0f, 480.0f}},
             // Mapped by B and then by A, an MRect would be truncated in between (3 -> 1.5 -> 1 ->
             // 2).
-            {"one mapping, no truncation in between",
-             {0.5f, 0.0f, 0.5f, 0.0f},
-             {2.0f, 0.0f, 2.0f, 0.0f},
-             {3, 5, 7, 9},
-             {3, 5, 7, 9},
-             {3.0f, 5.0f, 7.0f, 9.0f},
-             {3.0f, 5.0f, 7.0f, 9.0f}},
+            {"one mapping, no truncation in between", {0.5f, 0.0f, 0.5f, 0.0f}, {2.0f, 0.0f, 2.0f, 0.0f}, {3, 5, 7, 9}, {3, 5, 7, 9}, {3.0f, 5.0f, 7.0f, 9.0f}, {3.0f, 5.0f, 7.0f, 9.0f}},
             // C.offsetX = A.scaleX * B.offsetX + A.offsetX with the product rounded first
             // (0x1p-11, where a fused multiply-add gives 0x1.002p-11); C.scaleX = 1 + 2^-12.
-            {"combined offset rounded before the addition",
-             {1.0f, 1.0f + 0x1p-12f, 1.0f, 0.0f},
-             {1.0f + 0x1p-12f, -1.0f, 1.0f, 0.0f},
-             {0, 0, 4096, 1},
-             {0, 0, 4097, 1},
-             {0.0f, 0.0f, 1.0f, 1.0f},
-             {0x1p-11f, 0.0f, 1.0f + 0x1p-12f, 1.0f}},
+            {"combined offset rounded before the addition", {1.0f, 1.0f + 0x1p-12f, 1.0f, 0.0f}, {1.0f + 0x1p-12f, -1.0f, 1.0f, 0.0f}, {0, 0, 4096, 1}, {0, 0, 4097, 1}, {0.0f, 0.0f, 1.0f, 1.0f}, {0x1p-11f, 0.0f, 1.0f + 0x1p-12f, 1.0f}},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         hw.answerRequest(HwTransRequest::ToActive, 1, row.toActive);
