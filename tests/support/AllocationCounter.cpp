@@ -7,9 +7,11 @@ namespace {
 
 // Per thread, so that threads running side by side share no counter.
 thread_local std::size_t tAllocations = 0;
+thread_local bool tFailAllocations = false;
 
 void* allocateOrNull(std::size_t size) {
     ++tAllocations;
+    if (tFailAllocations) return nullptr;
     return std::malloc(size == 0 ? 1 : size);
 }
 
@@ -42,5 +44,11 @@ std::size_t threadAllocationCount() { return tAllocations; }
 AllocationScope::AllocationScope() : mStart(tAllocations) {}
 
 std::size_t AllocationScope::count() const { return tAllocations - mStart; }
+
+AllocationFailureScope::AllocationFailureScope(bool failing) : mPrevious(tFailAllocations) {
+    tFailAllocations = failing;
+}
+
+AllocationFailureScope::~AllocationFailureScope() { tFailAllocations = mPrevious; }
 
 }  // namespace zyrcam::test

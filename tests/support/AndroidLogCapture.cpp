@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+#include "AllocationCounter.h"
+
 namespace zyrcam::test {
 
 namespace {
@@ -12,6 +14,8 @@ std::mutex gMutex;
 std::vector<AndroidLogLine> gLines;
 
 void recordLine(const struct __android_logger_data* data, const char* message) {
+    // Recording is the test's work, which may allocate where the library's allocations fail.
+    const AllocationFailureScope allocationsAllowed(false);
     std::lock_guard<std::mutex> lock(gMutex);
     gLines.push_back(AndroidLogLine{data->priority, data->tag != nullptr ? data->tag : "",
                                     message != nullptr ? message : ""});

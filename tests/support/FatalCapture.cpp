@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+#include "AllocationCounter.h"
+
 namespace zyrcam::test {
 
 namespace {
@@ -16,7 +18,12 @@ namespace {
 thread_local int tCaptureDepth = 0;
 
 void routingAborter(const char* message) {
-    if (tCaptureDepth > 0) throw FatalAbort{message != nullptr ? message : ""};
+    if (tCaptureDepth > 0) {
+        // The copy of the message is the test's, not the library's: it may allocate even where
+        // the test makes the library's allocations fail.
+        const AllocationFailureScope allocationsAllowed(false);
+        throw FatalAbort{message != nullptr ? message : ""};
+    }
     __android_log_default_aborter(message);
 }
 

@@ -3,12 +3,15 @@
 #include <cerrno>
 #include <cstring>
 
+#include "AllocationCounter.h"
 #include "AndroidLogCapture.h"
 
 namespace zyrcam::test {
 
 void RecordingLogger::writeLog(std::uint32_t moduleId, const char* tag, std::int32_t level,
                                const char* text, std::int32_t length) {
+    // Recording is the test's work, which may allocate where the library's allocations fail.
+    const AllocationFailureScope allocationsAllowed(false);
     LoggerCall call;
     call.moduleId = moduleId;
     call.tag = tag != nullptr ? tag : "";
@@ -19,6 +22,7 @@ void RecordingLogger::writeLog(std::uint32_t moduleId, const char* tag, std::int
 }
 
 void RecordingLogger::notifyFatal(std::int32_t reason) {
+    const AllocationFailureScope allocationsAllowed(false);
     LoggerCall call;
     call.kind = LoggerCall::Kind::NotifyFatal;
     call.reason = reason;
