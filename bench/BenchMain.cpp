@@ -1,11 +1,12 @@
 // Runs the croputils benchmarks and, after the usual table, prints a summary: for every group the
-// library's time per call and each baseline's ratio to it, the allocations per call, and for the
-// multi-threaded runs the rate per thread relative to one thread.
+// library's time per call and each baseline's ratio to it and the allocations per call; then the
+// thread-scaling study.
 //
-//   croputils_bench [--smoke] [benchmark flags]
+//   croputils_bench [--smoke] [--no-thread-scaling] [benchmark flags]
 //
 // --smoke runs every benchmark for a token time, so CI keeps them building and their equality
-// checks holding; its figures mean nothing.
+// checks holding; its figures mean nothing. After the benchmarks the thread-scaling study runs
+// (ThreadScaling.cpp), unless --no-thread-scaling is given.
 #include <benchmark/benchmark.h>
 
 #include <cstdarg>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "BenchRegistry.h"
+#include "ThreadScaling.h"
 
 namespace zyrcam::bench {
 namespace {
@@ -25,7 +27,6 @@ struct Figures {
     double nsPerCall = 0.0;
     double allocsPerCall = -1.0;  // negative: not counted
     double allocFloor = -1.0;
-    double callsPerThread = 0.0;
 };
 
 double counterOr(const benchmark::BenchmarkReporter::Run& run, const char* name, double fallback) {
@@ -50,7 +51,6 @@ public:
                 figures.nsPerCall = run.GetAdjustedRealTime() * toNs;
                 figures.allocsPerCall = counterOr(run, "allocs", -1.0);
                 figures.allocFloor = counterOr(run, "alloc_floor", -1.0);
-                figures.callsPerThread = counterOr(run, "calls_per_thread", 0.0);
             }
             if (median) mHasMedian[name] = true;
         }
@@ -69,14 +69,6 @@ public:
             if (library != mFigures.end() && library->second.nsPerCall > 0.0) {
                 std::snprintf(ratio, sizeof(ratio), "%.2fx",
                               figures.nsPerCall / library->second.nsPerCall);
-            }
-            const std::size_t threads = name.find("/threads:");
-            if (threads != std::string::npos) {
-                const auto single = mFigures.find(name.substr(0, threads) + "/threads:1");
-                if (single != mFigures.end() && single->second.callsPerThread > 0.0) {
-                    std::snprintf(ratio, sizeof(ratio), "%.2fx/1t",
-                                  figures.callsPerThread / single->second.callsPerThread);
-                }
             }
             char allocs[16] = "";
             if (figures.allocsPerCall >= 0.0) {
@@ -110,10 +102,19 @@ private:
 }  // namespace zyrcam::bench
 
 int main(int argc, char** argv) {
-    std::vector<char*> args(argv, argv + argc);
+    std::vector<char*> args;
     static char smokeMinTime[] = "--benchmark_min_time=0.00001";
-    for (char*& arg : args) {
-        if (std::strcmp(arg, "--smoke") == 0) arg = smokeMinTime;
+    bool smoke = false;
+    bool threadScaling = true;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--smoke") == 0) {
+            smoke = true;
+            args.push_back(smokeMinTime);
+        } else if (std::strcmp(argv[i], "--no-thread-scaling") == 0) {
+            threadScaling = false;
+        } else {
+            args.push_back(argv[i]);
+        }
     }
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
@@ -125,5 +126,6 @@ int main(int argc, char** argv) {
     zyrcam::bench::SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    if (threadScaling) zyrcam::bench::runThreadScaling(smoke);
     return 0;
 }

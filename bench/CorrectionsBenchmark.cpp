@@ -123,33 +123,11 @@ void registerCorrections(const char* typeName) {
                  transformOther(kUnknownSensorId, kSensorMode, kOtherSensorMode), same);
 }
 
-// The no-change pipeline from several threads at once; each thread corrects its own copy and only
-// reads the shared sizes, so the rate per thread should not drop as threads are added.
-template <typename Rect>
-void pipelineFromThreads(benchmark::State& state) {
-    const Rect input = noChangeCrop<Rect>();
-    for (auto _ : state) {
-        Rect crop = input;
-        benchmark::DoNotOptimize(crop);
-        CropUtils::refineTgCrop(kSensorId, kSensorMode, kMaxSize, kBinNum, kMinSize, crop, kCaller);
-        benchmark::DoNotOptimize(crop);
-    }
-    state.counters["calls_per_thread"] =
-            benchmark::Counter(static_cast<double>(state.iterations()),
-                               benchmark::Counter::kIsRate | benchmark::Counter::kAvgThreads);
-}
-
 }  // namespace
 
 void registerCorrectionBenchmarks() {
     registerCorrections<MRect>("MRect");
     registerCorrections<MRectF>("MRectF");
-    for (auto* bench : {benchmark::RegisterBenchmark("threads/refineTgCrop-full/MRect/no-change",
-                                                     pipelineFromThreads<MRect>),
-                        benchmark::RegisterBenchmark("threads/refineTgCrop-full/MRectF/no-change",
-                                                     pipelineFromThreads<MRectF>)}) {
-        bench->Threads(1)->Threads(2)->Threads(4)->Threads(8)->UseRealTime();
-    }
 }
 
 }  // namespace zyrcam::bench
