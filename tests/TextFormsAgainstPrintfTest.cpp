@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -121,6 +122,41 @@ TEST(TextFormsAgainstPrintfTest, FloatWithPrecisionIsPrintfPrecisionF) {
         int failures = 0;
         forEachRect(values, [&](const MRectF& r) {
             const std::string expected = printfText(r, precision < 0 ? 6 : precision);
+            const std::string actual = toStringWPrecision(r, precision);
+            if (actual != expected && ++failures <= 5) {
+                ADD_FAILURE() << "toStringWPrecision " << actual << " vs printf " << expected;
+            }
+        });
+        EXPECT_EQ(failures, 0);
+    }
+}
+
+// Ties of the decimal rounding: a float whose value times 10^p ends in exactly .5 is m / 2^(p+1)
+// with m odd; it must round to the even neighbour, and the floats one ulp on either side of it
+// away from it. Random odd m of every size, both signs, at every precision the integer writer
+// covers and the first two past it; beside them random magnitudes of crop coordinates.
+TEST(TextFormsAgainstPrintfTest, TiesAndTheirNeighboursRoundAsPrintfDoes) {
+    std::mt19937 generator(15u);
+    std::uniform_int_distribution<std::uint32_t> numerators(0, (1u << 23) - 1);
+    std::uniform_int_distribution<int> magnitudes(-30, 40);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    for (int precision = 0; precision <= 14; ++precision) {
+        SCOPED_TRACE(precision);
+        std::vector<float> values;
+        for (int i = 0; i < 3000; ++i) {
+            const float tie =
+                    std::ldexp(static_cast<float>(2 * numerators(generator) + 1), -(precision + 1));
+            std::uint32_t bits;
+            std::memcpy(&bits, &tie, sizeof(bits));
+            bits |= (generator() & 1u) << 31;
+            for (const std::uint32_t neighbour : {bits - 1, bits, bits + 1}) {
+                values.push_back(floatFromBits(neighbour));
+            }
+            values.push_back(std::ldexp(unit(generator), magnitudes(generator)));
+        }
+        int failures = 0;
+        forEachRect(values, [&](const MRectF& r) {
+            const std::string expected = printfText(r, precision);
             const std::string actual = toStringWPrecision(r, precision);
             if (actual != expected && ++failures <= 5) {
                 ADD_FAILURE() << "toStringWPrecision " << actual << " vs printf " << expected;

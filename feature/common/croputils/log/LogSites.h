@@ -1,6 +1,6 @@
 // The four kinds of log site. Each is one statement; a closed gate evaluates none of its arguments.
 //
-//   logWarn("[%s] moved crop %s", toString(crop).c_str());
+//   logWarn("[%s] moved crop %s", cropText(crop).c_str());
 //
 // The format must begin with "[%s]": the site fills it with the name of the enclosing operation.
 #ifndef ZYRCAM_CROPUTILS_LOG_SITES_H

@@ -7,6 +7,7 @@
 
 #include "Int32Conversions.h"
 #include "LogSites.h"
+#include "RectText.h"
 
 namespace NSCam {
 namespace Feature {
@@ -16,6 +17,13 @@ namespace {
 
 template <typename T>
 constexpr bool kIsFloatRect = std::is_same_v<T, MRectF>;
+
+// The crop's toString form for a message, built on the stack: a log site allocates nothing for it,
+// so it cannot fail into the correction.
+template <typename T>
+recttext::BoundedText<T> cropText(const T& crop) {
+    return recttext::BoundedText<T>(crop);
+}
 
 // new = offset + scale * old, the product rounded to float before the addition.
 inline float mapCoordinate(float scale, float offset, float value) {
@@ -169,7 +177,7 @@ void refineOutOfBound(std::int32_t /*sensorId*/, std::int32_t /*sensorMode*/, co
     if constexpr (kIsFloatRect<T>) {
         const float maxW = static_cast<float>(maxSize.w);
         const float maxH = static_cast<float>(maxSize.h);
-        logWarn("[%s] out of Bound, please check crop region %s", toString(crop).c_str());
+        logWarn("[%s] out of Bound, please check crop region %s", cropText(crop).c_str());
         if (crop.x < 0.0f) crop.x = 0.0f;
         if (crop.y < 0.0f) crop.y = 0.0f;
         if (crop.x + crop.w > maxW) crop.x = maxW - crop.w;
@@ -179,13 +187,13 @@ void refineOutOfBound(std::int32_t /*sensorId*/, std::int32_t /*sensorMode*/, co
         const std::int64_t maxH = maxSize.h;
         const auto right = [&crop] { return std::int64_t{crop.x} + crop.w; };
         const auto bottom = [&crop] { return std::int64_t{crop.y} + crop.h; };
-        logWarn("[%s] out of Bound, please check crop region %s", toString(crop).c_str());
+        logWarn("[%s] out of Bound, please check crop region %s", cropText(crop).c_str());
         if (crop.x < 0) crop.x = 0;
         if (crop.y < 0) crop.y = 0;
         if (right() > maxW) crop.x = saturateToInt32(maxW - crop.w);
         if (bottom() > maxH) crop.y = saturateToInt32(maxH - crop.h);
     }
-    logWarn("[%s] out of Bound, after refine crop region %s", toString(crop).c_str());
+    logWarn("[%s] out of Bound, after refine crop region %s", cropText(crop).c_str());
 }
 
 // ---- Fit to the sensor maximum size -------------------------------------------------------------
@@ -200,7 +208,7 @@ void refineCropFromSensorMaxSize(std::int32_t sensorId, std::int32_t sensorMode,
     const Field maxH = static_cast<Field>(maxSize.h);
 
     logWarn("[%s] sensorId:%d sensorMode:%d  crop > maxSize crop: %s maxSize:%dx%d", sensorId,
-            sensorMode, toString(crop).c_str(), maxSize.w, maxSize.h);
+            sensorMode, cropText(crop).c_str(), maxSize.w, maxSize.h);
 
     const float ratio = static_cast<float>(crop.w) / static_cast<float>(crop.h);
     std::int32_t newW = 0;
@@ -224,7 +232,7 @@ void refineCropFromSensorMaxSize(std::int32_t sensorId, std::int32_t sensorMode,
     crop.y = static_cast<Field>(newY);
 
     logDebug("[%s] sensorId:%d sensorMode:%d max size correctedTgCrop:%s ", sensorId, sensorMode,
-             toString(crop).c_str());
+             cropText(crop).c_str());
 }
 
 // ---- Aspect-ratio correction --------------------------------------------------------------------
@@ -323,7 +331,7 @@ void refineCropFromP1MinSize(std::int32_t sensorId, std::int32_t sensorMode, con
 
     if (isSmallerThan(minW, minH, crop)) {
         logWarn("[%s] sensorId:%d sensorMode:%d, crop %s < minSize:%dx%d", sensorId, sensorMode,
-                toString(crop).c_str(), minW, minH);
+                cropText(crop).c_str(), minW, minH);
 
         const float ratio = static_cast<float>(minW) / static_cast<float>(minH);
         float newW;
@@ -356,7 +364,7 @@ void refineCropFromP1MinSize(std::int32_t sensorId, std::int32_t sensorMode, con
 
     if (cornerIsNegative(crop)) {
         failFatal("[%s] [%s] out of Bound, please check crop region %s", callerName,
-                  toString(crop).c_str());
+                  cropText(crop).c_str());
     }
 }
 
