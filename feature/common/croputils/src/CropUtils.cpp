@@ -128,14 +128,6 @@ inline AspectDeviation aspectDeviation(const MSize& referSize, const T& crop, fl
     return d;
 }
 
-// A zero reference dimension is work too: it is reported.
-template <typename T>
-inline bool aspectNeedsWork(const MSize& referSize, const T& crop, float tolerance) {
-    if (referSize.w == 0 || referSize.h == 0) return true;
-    const AspectDeviation d = aspectDeviation(referSize, crop, tolerance);
-    return d.tooTall || d.tooWide;
-}
-
 // Rounded half away from zero, an MRectF corner is negative from -0.5 down (-0.4 rounds to -0,
 // which is not negative); NaN is not negative.
 template <typename T>
@@ -156,14 +148,6 @@ inline bool isSmallerThan(std::int32_t minW, std::int32_t minH, const T& crop) {
 // Callers keep minSize * binNum within int32; beyond it, the product wraps rather than overflows.
 inline MSize scaledMinimum(const MSize& minSize, std::int32_t binNum) {
     return MSize{wrappingMultiply(minSize.w, binNum), wrappingMultiply(minSize.h, binNum)};
-}
-
-// Anything to enlarge, or a request to refuse.
-template <typename T>
-inline bool p1MinSizeNeedsWork(std::int32_t binNum, const MSize& minSize, const T& crop) {
-    if (binNum <= 0 || minSize.w == 0 || minSize.h == 0) return true;
-    const MSize scaled = scaledMinimum(minSize, binNum);
-    return isSmallerThan(scaled.w, scaled.h, crop) || cornerIsNegative(crop);
 }
 
 }  // namespace
@@ -372,11 +356,49 @@ void refineCropFromP1MinSize(std::int32_t sensorId, std::int32_t sensorMode, con
 
 namespace {
 
-// The steps in their order, out of line: each step tests on entry whether it has work.
+// The entry tests of the four steps on one axis: the corner below 0, the size above the maximum,
+// the far edge past the maximum, the size below the scaled minimum. In the order written, each
+// value is used while it is loaded, which keeps the no-change path of refineTgCrop in scratch
+// registers.
+inline bool spanHasWork(float start, float size, std::int32_t max, std::int32_t scaledMin) {
+    const float maxF = static_cast<float>(max);
+    return start < 0.0f || size > maxF || start + size > maxF ||
+           size < static_cast<float>(scaledMin);
+}
+
+inline bool spanHasWork(std::int32_t start, std::int32_t size, std::int32_t max,
+                        std::int32_t scaledMin) {
+    // With start >= 0 and size <= max, max - size lies in [0, 2^32), so the unsigned difference is
+    // exact and the comparison is start + size > max without a 64-bit sum.
+    return start < 0 || size > max ||
+           static_cast<std::uint32_t>(start) >
+                   static_cast<std::uint32_t>(max) - static_cast<std::uint32_t>(size) ||
+           size < scaledMin;
+}
+
+// The entry tests of the four steps in one: true when any step has work on the crop as it comes
+// in, or a request to refuse. They are those of isOutOfBound, exceedsMaxSize and isSmallerThan per
+// axis, then the deviation of aspectDeviation; the negative-corner test of the minimum size is left
+// out, since a corner that rounds to a negative value is below 0 and so out of bound already.
+template <typename T>
+inline bool tgCropHasWork(const MSize& maxSize, std::int32_t binNum, const MSize& minSize,
+                          const T& crop) {
+    if (minSize.w == 0 || minSize.h == 0 || binNum <= 0) return true;
+    const MSize scaled = scaledMinimum(minSize, binNum);
+    if (spanHasWork(crop.x, crop.w, maxSize.w, scaled.w)) return true;
+    if (spanHasWork(crop.y, crop.h, maxSize.h, scaled.h)) return true;
+    const float cropRatio = static_cast<float>(crop.w) / static_cast<float>(crop.h);
+    const float deviation = cropRatio - aspectRatioOf(minSize);
+    return deviation < -kPipelineAspectTolerance || deviation > kPipelineAspectTolerance;
+}
+
+// The steps in their order, out of line: each step tests on entry whether it has work. The
+// parameters are those of refineTgCrop, so that it reaches the steps by a jump, with no frame of
+// its own.
 template <typename T>
 [[gnu::noinline]] void runTgCropSteps(std::int32_t sensorId, std::int32_t sensorMode,
-                                      const MSize& maxSize, std::int32_t binNum,
-                                      const MSize& minSize, T& crop, const char* callerName) {
+                                      const MSize& maxSize, std::int32_t binNum, MSize minSize,
+                                      T& crop, const char* callerName) {
     refineCropFromAspectRatio(sensorId, minSize, crop, kPipelineAspectTolerance);
     refineCropFromSensorMaxSize(sensorId, sensorMode, maxSize, crop);
     refineOutOfBound(sensorId, sensorMode, maxSize, crop);
@@ -397,8 +419,7 @@ template <typename T>
 template <typename T>
 void refineTgCrop(std::int32_t sensorId, std::int32_t sensorMode, const MSize& maxSize,
                   std::int32_t binNum, MSize minSize, T& crop, const char* callerName) {
-    if (aspectNeedsWork(minSize, crop, kPipelineAspectTolerance) || exceedsMaxSize(maxSize, crop) ||
-        isOutOfBound(maxSize, crop) || p1MinSizeNeedsWork(binNum, minSize, crop)) {
+    if (tgCropHasWork(maxSize, binNum, minSize, crop)) {
         runTgCropSteps(sensorId, sensorMode, maxSize, binNum, minSize, crop, callerName);
     }
 }
