@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "AllocationCounter.h"
-#include "CropTestSupport.h"
+#include "LogRecorder.h"
 #include "FatalCapture.h"
+#include "RectMatch.h"
 
 namespace {
 
