@@ -1,0 +1,245 @@
+#!/usr/bin/python3
+"""Compares, module by module, what the Android.bp files say with what CMake builds.
+
+Reads the CMake side (written by cmake/ZyrcamBuildDescription.cmake at generate time), the Soong
+side (the properties that Soong resolved for each variant, written by soongcheck), the table that
+pairs CMake targets with Android.bp modules, and TEST_MAPPING. For every pair whose CMake target is
+configured in this build, and for each variant (device, host) of the module:
+
+  - the source files are the same;
+  - the flags that keep the arithmetic exact and the warnings on are the same (fast-math and
+    contraction settings, warnings, visibility, semantic interposition, the macro prefix map that
+    makes the source paths of log lines relative to the project), -Werror is in Android.bp, and so
+    is the language standard;
+  - the linker version script is the same;
+  - the exported include folders are the same (with those of the libraries exported in turn).
+
+Every CMake target of the project and every module of the Android.bp files must be in the table,
+and TEST_MAPPING's presubmit must name every cc_test module and nothing else.
+
+Prints one line for each difference and exits 1 if there is any.
+"""
+
+import argparse
+import json
+import os
+import posixpath
+import re
+import sys
+
+# Flags that decide exactness and warnings; every other flag is a build system's own business
+# (optimisation, debug information, sanitizers, the sysroot).
+RELEVANT_FLAG = re.compile(
+    r"^-(W(?!l,).*|ffp-contract=.*|f(no-)?fast-math|Ofast|f(no-)?unsafe-math-optimizations"
+    r"|f(no-)?associative-math|f(no-)?reciprocal-math|f(no-)?finite-math-only"
+    r"|fvisibility.*|f(no-)?semantic-interposition|fmacro-prefix-map=.*)$")
+MACRO_PREFIX_MAP = "-fmacro-prefix-map="
+
+
+class Differences:
+    def __init__(self):
+        self.lines = []
+
+    def add(self, where, text):
+        self.lines.append(f"{where}: {text}")
+
+
+def read_pairs(path):
+    """The table: (CMake target or None, Android.bp module or None, line number)."""
+    pairs = []
+    with open(path, encoding="utf-8") as table:
+        for number, line in enumerate(table, 1):
+            line = line.split("#", 1)[0].split()
+            if not line:
+                continue
+            if len(line) != 2:
+                sys.exit(f"{path}:{number}: expected '<CMake target> <Android.bp module>', "
+                         "with - for none")
+            target, module = (None if name == "-" else name for name in line)
+            pairs.append((target, module, number))
+    return pairs
+
+
+def read_test_mapping(path):
+    """TEST_MAPPING is JSON that may hold // comments on lines of their own."""
+    with open(path, encoding="utf-8") as mapping:
+        text = "".join(line for line in mapping if not line.lstrip().startswith("//"))
+    return json.loads(text)
+
+
+def relevant_flags(flags, macro_root):
+    """The flags that matter, with the macro prefix map's source root written as <root>."""
+    chosen = set()
+    for flag in flags:
+        if not RELEVANT_FLAG.match(flag):
+            continue
+        if flag.startswith(MACRO_PREFIX_MAP):
+            old, _, new = flag[len(MACRO_PREFIX_MAP):].rpartition("=")
+            if old.rstrip("/") == macro_root:
+                old = "<root>/"
+            flag = f"{MACRO_PREFIX_MAP}{old}={new}"
+        chosen.add(flag)
+    return chosen
+
+
+def cmake_language_standard(target):
+    levels = [int(feature[len("cxx_std_"):]) for feature in target.get("compile_features", [])
+              if feature.startswith("cxx_std_")]
+    if not levels:
+        return ""
+    prefix = "gnu++" if target.get("cxx_extensions", True) else "c++"
+    return f"{prefix}{max(levels)}"
+
+
+def in_module(module, path):
+    return posixpath.normpath(posixpath.join(module["dir"], path))
+
+
+def soong_exported_dirs(modules, name, variant_name, seen=None):
+    """The folders a module exports: its own and those of the libraries it exports in turn."""
+    seen = set() if seen is None else seen
+    if name in seen or name not in modules:
+        return set()  # a platform module: not part of this tree
+    seen.add(name)
+    module = modules[name]
+    variant = module["variants"].get(variant_name)
+    if variant is None:
+        return set()
+    dirs = {in_module(module, path) for path in variant["export_include_dirs"] or []}
+    for library in (variant["export_header_lib_headers"] or []) + \
+            (variant["export_shared_lib_headers"] or []):
+        dirs |= soong_exported_dirs(modules, library, variant_name, seen)
+    return dirs
+
+
+def cmake_exported_dirs(target, source_dir):
+    dirs = set()
+    for path in target.get("interface_include_directories", []):
+        if not path:
+            continue
+        relative = os.path.relpath(path, source_dir)
+        if not relative.startswith(".."):
+            dirs.add(relative.replace(os.sep, "/"))
+    return dirs
+
+
+def describe(items):
+    return ", ".join(sorted(items)) or "nothing"
+
+
+def compare_set(differences, where, what, cmake_side, bp_side):
+    if cmake_side == bp_side:
+        return
+    only_cmake = cmake_side - bp_side
+    only_bp = bp_side - cmake_side
+    if only_cmake:
+        differences.add(where, f"{what} only in CMake: {describe(only_cmake)}")
+    if only_bp:
+        differences.add(where, f"{what} only in Android.bp: {describe(only_bp)}")
+
+
+def compare_pair(differences, cmake, modules, tree_path, target_name, module_name):
+    target = cmake["targets"][target_name]
+    module = modules[module_name]
+    if not module["variants"]:
+        differences.add(module_name, "Soong made no arm64 vendor and no x86_64 host variant of it")
+    source_dir = cmake["source_dir"]
+    for variant_name, variant in sorted(module["variants"].items()):
+        where = f"{target_name} / {module_name} ({variant_name})"
+        if target["type"] != "INTERFACE_LIBRARY":
+            excluded = {in_module(module, path) for path in variant["exclude_srcs"] or []}
+            bp_sources = {in_module(module, path) for path in variant["srcs"] or []} - excluded
+            compare_set(differences, where, "sources", set(target["sources"]), bp_sources)
+
+            bp_flags = (variant["cflags"] or []) + (variant["cppflags"] or [])
+            if "-Werror" not in bp_flags:
+                differences.add(where, "-Werror missing from Android.bp")
+            cmake_flags = relevant_flags(target["compile_options"] + target["property_flags"],
+                                         source_dir.rstrip("/"))
+            bp_relevant = relevant_flags(bp_flags, tree_path.rstrip("/"))
+            # CMake adds -Werror only where ZYRCAM_WERROR is on; Android.bp always has it.
+            if not cmake["werror"]:
+                bp_relevant.discard("-Werror")
+            compare_set(differences, where, "exactness and warning flags", cmake_flags,
+                        bp_relevant)
+
+            standard = cmake_language_standard(target)
+            if standard != variant["cpp_std"]:
+                differences.add(where, f"language standard: CMake {standard or 'default'}, "
+                                       f"Android.bp cpp_std {variant['cpp_std'] or 'default'}")
+
+            bp_script = {in_module(module, variant["version_script"])} \
+                if variant["version_script"] else set()
+            compare_set(differences, where, "version script", set(target["version_scripts"]),
+                        bp_script)
+
+        compare_set(differences, where, "exported include folders",
+                    cmake_exported_dirs(target, source_dir),
+                    soong_exported_dirs(modules, module_name, variant_name))
+
+
+def check_test_mapping(differences, mapping, modules):
+    tests = {name for name, module in modules.items() if module["type"] == "cc_test"}
+    presubmit = mapping.get("presubmit", [])
+    named = {entry.get("name") for entry in presubmit}
+    for name in sorted(named - tests):
+        differences.add("TEST_MAPPING", f"presubmit names {name}, which is no cc_test module")
+    for name in sorted(tests - named):
+        differences.add("TEST_MAPPING", f"cc_test module {name} is not in presubmit")
+    for name in sorted(tests):
+        suites = set()
+        for variant in modules[name]["variants"].values():
+            suites.update(variant["test_suites"] or [])
+        if "device-tests" not in suites:
+            differences.add(name, "test_suites lacks device-tests")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--cmake", required=True, help="the CMake side (JSON)")
+    parser.add_argument("--soong", required=True, help="the Soong side (JSON from soongcheck)")
+    parser.add_argument("--pairs", required=True, help="the table of CMake targets and modules")
+    parser.add_argument("--test-mapping", required=True, help="the TEST_MAPPING file")
+    args = parser.parse_args()
+
+    with open(args.cmake, encoding="utf-8") as cmake_file:
+        cmake = json.load(cmake_file)
+    with open(args.soong, encoding="utf-8") as soong_file:
+        soong = json.load(soong_file)
+    modules = {module["name"]: module for module in soong["modules"]}
+    pairs = read_pairs(args.pairs)
+    differences = Differences()
+
+    listed_targets = {target for target, _, _ in pairs if target}
+    listed_modules = {module for _, module, _ in pairs if module}
+    for target in sorted(set(cmake["all_targets"]) - listed_targets):
+        differences.add(args.pairs, f"CMake target {target} is not in the table")
+    for module in sorted(set(modules) - listed_modules):
+        differences.add(args.pairs, f"Android.bp module {module} is not in the table")
+
+    compared = 0
+    for target, module, number in pairs:
+        where = f"{args.pairs}:{number}"
+        if module and module not in modules:
+            differences.add(where, f"no Android.bp module {module}")
+            continue
+        if not target or not module:
+            continue
+        if target not in cmake["targets"]:
+            if target in cmake["all_targets"]:
+                differences.add(where, f"CMake target {target} was not described")
+            continue  # not configured in this build (fuzz targets outside the fuzz preset)
+        compare_pair(differences, cmake, modules, soong["tree_path"], target, module)
+        compared += 1
+
+    check_test_mapping(differences, read_test_mapping(args.test_mapping), modules)
+
+    for line in differences.lines:
+        print(line)
+    print(f"{compared} CMake targets compared with their Android.bp modules, "
+          f"{len(differences.lines)} differences")
+    return 1 if differences.lines else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
