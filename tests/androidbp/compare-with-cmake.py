@@ -44,19 +44,23 @@ class Differences:
         self.lines.append(f"{where}: {text}")
 
 
+VARIANTS = ("device", "host")
+
+
 def read_pairs(path):
-    """The table: (CMake target or None, Android.bp module or None, line number)."""
+    """The table: (CMake target or None, Android.bp module or None, variants, line number)."""
     pairs = []
     with open(path, encoding="utf-8") as table:
         for number, line in enumerate(table, 1):
-            line = line.split("#", 1)[0].split()
-            if not line:
+            fields = line.split("#", 1)[0].split()
+            if not fields:
                 continue
-            if len(line) != 2:
-                sys.exit(f"{path}:{number}: expected '<CMake target> <Android.bp module>', "
-                         "with - for none")
-            target, module = (None if name == "-" else name for name in line)
-            pairs.append((target, module, number))
+            variants = fields[2].split(",") if len(fields) == 3 else list(VARIANTS)
+            if len(fields) not in (2, 3) or not set(variants) <= set(VARIANTS):
+                sys.exit(f"{path}:{number}: expected '<CMake target> <Android.bp module> "
+                         "[device,host]', with - for none")
+            target, module = (None if name == "-" else name for name in fields[:2])
+            pairs.append((target, module, variants, number))
     return pairs
 
 
@@ -93,6 +97,27 @@ def cmake_language_standard(target):
 
 def in_module(module, path):
     return posixpath.normpath(posixpath.join(module["dir"], path))
+
+
+def soong_sources(modules, module, variant_name, variant):
+    """The files a variant compiles: its srcs (filegroups expanded) less exclude_srcs, with the
+    sources of the static libraries it takes whole (as CMake builds an object library in)."""
+    def expand(paths):
+        files = set()
+        for path in paths or []:
+            if path.startswith(":"):
+                group = modules.get(path[1:])
+                files |= {in_module(group, src) for src in group["srcs"]} if group else {path}
+            else:
+                files.add(in_module(module, path))
+        return files
+
+    sources = expand(variant["srcs"]) - expand(variant["exclude_srcs"])
+    for library in variant["whole_static_libs"] or []:
+        whole = modules.get(library)
+        if whole and variant_name in whole["variants"]:
+            sources |= soong_sources(modules, whole, variant_name, whole["variants"][variant_name])
+    return sources
 
 
 def soong_exported_dirs(modules, name, variant_name, seen=None):
@@ -138,18 +163,18 @@ def compare_set(differences, where, what, cmake_side, bp_side):
         differences.add(where, f"{what} only in Android.bp: {describe(only_bp)}")
 
 
-def compare_pair(differences, cmake, modules, tree_path, target_name, module_name):
+def compare_pair(differences, cmake, modules, tree_path, target_name, module_name, variants):
     target = cmake["targets"][target_name]
     module = modules[module_name]
-    if not module["variants"]:
-        differences.add(module_name, "Soong made no arm64 vendor and no x86_64 host variant of it")
+    compared = {name: module["variants"][name] for name in variants if name in module["variants"]}
+    if not compared and module["type"] != "cc_defaults":
+        differences.add(module_name, f"Soong made no {' or '.join(variants)} variant of it")
     source_dir = cmake["source_dir"]
-    for variant_name, variant in sorted(module["variants"].items()):
+    for variant_name, variant in sorted(compared.items()):
         where = f"{target_name} / {module_name} ({variant_name})"
         if target["type"] != "INTERFACE_LIBRARY":
-            excluded = {in_module(module, path) for path in variant["exclude_srcs"] or []}
-            bp_sources = {in_module(module, path) for path in variant["srcs"] or []} - excluded
-            compare_set(differences, where, "sources", set(target["sources"]), bp_sources)
+            compare_set(differences, where, "sources", set(target["sources"]),
+                        soong_sources(modules, module, variant_name, variant))
 
             bp_flags = (variant["cflags"] or []) + (variant["cppflags"] or [])
             if "-Werror" not in bp_flags:
@@ -210,15 +235,15 @@ def main():
     pairs = read_pairs(args.pairs)
     differences = Differences()
 
-    listed_targets = {target for target, _, _ in pairs if target}
-    listed_modules = {module for _, module, _ in pairs if module}
+    listed_targets = {target for target, _, _, _ in pairs if target}
+    listed_modules = {module for _, module, _, _ in pairs if module}
     for target in sorted(set(cmake["all_targets"]) - listed_targets):
         differences.add(args.pairs, f"CMake target {target} is not in the table")
     for module in sorted(set(modules) - listed_modules):
         differences.add(args.pairs, f"Android.bp module {module} is not in the table")
 
     compared = 0
-    for target, module, number in pairs:
+    for target, module, variants, number in pairs:
         where = f"{args.pairs}:{number}"
         if module and module not in modules:
             differences.add(where, f"no Android.bp module {module}")
@@ -229,7 +254,7 @@ def main():
             if target in cmake["all_targets"]:
                 differences.add(where, f"CMake target {target} was not described")
             continue  # not configured in this build (fuzz targets outside the fuzz preset)
-        compare_pair(differences, cmake, modules, soong["tree_path"], target, module)
+        compare_pair(differences, cmake, modules, soong["tree_path"], target, module, variants)
         compared += 1
 
     check_test_mapping(differences, read_test_mapping(args.test_mapping), modules)

@@ -17,6 +17,7 @@ import (
 	"io/ioutil"
 	"os"
 	"path/filepath"
+	"reflect"
 	"sort"
 	"strings"
 
@@ -96,6 +97,7 @@ type moduleDescription struct {
 	Name     string                        `json:"name"`
 	Type     string                        `json:"type"`
 	Dir      string                        `json:"dir"`
+	Srcs     []string                      `json:"srcs,omitempty"`
 	Variants map[string]*variantProperties `json:"variants"`
 }
 
@@ -172,24 +174,50 @@ func stringOrEmpty(s *string) string {
 	return *s
 }
 
-// The variant that the comparison reads for each image: the first arm64 vendor variant (a shared
-// library's shared one) and the first x86_64 host variant.
+// The variant that the comparison reads for each image: an arm64 vendor variant and an x86_64 host
+// variant, a library's shared one before its static one, and the plain one before those that a
+// sanitizer or the fuzzer adds (the shortest name).
 var variantPrefixes = map[string]string{
 	"device": "android_vendor.VER_arm64_",
 	"host":   "linux_glibc_x86_64",
 }
 
 func pickVariant(variants []string, prefix string) string {
-	picked := ""
+	picked, pickedRank := "", 3
 	for _, variant := range variants {
-		if !strings.HasPrefix(variant, prefix) || strings.HasSuffix(variant, "_static") {
+		if !strings.HasPrefix(variant, prefix) {
 			continue
 		}
-		if picked == "" || strings.HasSuffix(variant, "_shared") {
-			picked = variant
+		rank := 2
+		if strings.HasSuffix(variant, "_shared") {
+			rank = 0
+		} else if strings.HasSuffix(variant, "_static") {
+			rank = 1
+		}
+		if rank < pickedRank || (rank == pickedRank && len(variant) < len(picked)) {
+			picked, pickedRank = variant, rank
 		}
 	}
 	return picked
+}
+
+// The source files of a module that is no cc module (a filegroup): the Srcs field of its
+// properties, whatever their type.
+func plainSrcs(module blueprint.Module) []string {
+	var srcs []string
+	for _, properties := range module.(android.Module).GetProperties() {
+		value := reflect.ValueOf(properties)
+		if value.Kind() == reflect.Ptr {
+			value = value.Elem()
+		}
+		if value.Kind() != reflect.Struct {
+			continue
+		}
+		if field := value.FieldByName("Srcs"); field.IsValid() && field.Kind() == reflect.Slice {
+			srcs = append(srcs, field.Interface().([]string)...)
+		}
+	}
+	return srcs
 }
 
 func run(sourceDir, treePath, output string) error {
@@ -239,6 +267,9 @@ func run(sourceDir, treePath, output string) error {
 			Type:     ctx.ModuleType(module),
 			Dir:      filepath.ToSlash(relDir),
 			Variants: map[string]*variantProperties{},
+		}
+		if description.Type == "filegroup" {
+			description.Srcs = plainSrcs(module)
 		}
 		variants := ctx.ModuleVariantsForTests(name)
 		for image, prefix := range variantPrefixes {
