@@ -3,9 +3,16 @@
 # missing ones (through apt-get when run as root). Sourced by tests/run-all.sh and
 # tools/quickstart.sh.
 
+# The Android.bp checks (tests/androidbp): Blueprint's formatter, Go with Soong's and Blueprint's
+# sources for the module-factory check, Python for the comparison with CMake.
+ANDROID_BP_PACKAGES=(blueprint-tools golang-go golang-android-soong-dev
+                     golang-github-google-blueprint-dev golang-github-golang-protobuf-1-3-dev
+                     python3)
+
 # Debian packages of the host build and its tests.
 HOST_PACKAGES=(cmake g++ make pkg-config binutils android-liblog-dev libgtest-dev libgmock-dev
-               nlohmann-json3-dev libcli11-dev libbenchmark-dev libfmt-dev abigail-tools)
+               nlohmann-json3-dev libcli11-dev libbenchmark-dev libfmt-dev abigail-tools
+               "${ANDROID_BP_PACKAGES[@]}")
 
 log() { printf '\n==== %s\n' "$*"; }
 

@@ -18,6 +18,7 @@ set(ENV{GO111MODULE} off)
 set(ENV{GOPATH} "${gopath}")
 set(ENV{GOCACHE} "${WORK_DIR}/go-cache")
 set(ENV{GOFLAGS} "")
+set(ENV{GOENV} off)  # no user configuration, and no HOME needed
 execute_process(COMMAND "${GO}" build -o "${WORK_DIR}/soongcheck" .
         WORKING_DIRECTORY "${CHECKER_DIR}"
         RESULT_VARIABLE result)
