@@ -6,10 +6,9 @@
 # Written at generate time, once every target of the project is defined. For each target: its type,
 # its sources and those of the object libraries it links (paths relative to the source tree), its
 # compile options with those of the libraries it links, the flags that its visibility and language
-# properties add, the include folders it exports (with those of the libraries it exports), its linker
-# version script, and the
-# settings that decide conditional flags (ZYRCAM_WERROR). Every existing target of the project is
-# listed as well, so that a target missing from both sides of the comparison is seen too.
+# properties add, the include folders it exports (with those of the libraries it exports in turn),
+# its linker version script, and the settings that decide conditional flags (ZYRCAM_WERROR). Every
+# target of the project is listed by name as well, so that one missing from the comparison is seen.
 
 # The entries of a path list property that name a folder or file of the build: $<BUILD_INTERFACE:...>
 # unwrapped, $<INSTALL_INTERFACE:...> and other generator expressions left out, relative paths taken
