@@ -1,5 +1,5 @@
-# Builds soongcheck with Go against Debian's Soong and Blueprint sources (GOPATH mode, build cache
-# in the build tree) and runs it over the source tree.
+# Builds soongcheck with Go against Debian's Soong and Blueprint sources (GOPATH mode) and runs it
+# over the source tree.
 #
 #   cmake -DGO=<go> -DCHECKER_DIR=<dir> -DSOURCE_DIR=<tree> -DWORK_DIR=<dir> -DOUTPUT=<json>
 #         -P RunSoongCheck.cmake
@@ -16,7 +16,11 @@ endif()
 file(REMOVE "${OUTPUT}")  # never compare against an earlier run
 set(ENV{GO111MODULE} off)
 set(ENV{GOPATH} "${gopath}")
-set(ENV{GOCACHE} "${WORK_DIR}/go-cache")
+# Go's own build cache, shared by every build tree (Soong's packages take a while to build the first
+# time); in the build tree where there is no home folder.
+if("$ENV{HOME}" STREQUAL "" AND "$ENV{GOCACHE}" STREQUAL "")
+    set(ENV{GOCACHE} "${WORK_DIR}/go-cache")
+endif()
 set(ENV{GOFLAGS} "")
 set(ENV{GOENV} off)  # no user configuration, and no HOME needed
 execute_process(COMMAND "${GO}" build -o "${WORK_DIR}/soongcheck" .
