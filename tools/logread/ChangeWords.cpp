@@ -1,0 +1,20 @@
+#include "ChangeWords.h"
+
+#include "ChangeDescription.h"
+
+namespace zyrcam::logread {
+
+croputil::CropValue toCropValue(const LoggedRect& rect) {
+    return croputil::CropValue{rect.x, rect.y, rect.w, rect.h, rect.text};
+}
+
+ChangeWords changeWords(Operation operation, const LoggedRect& before, const LoggedRect& after) {
+    croputil::StepRecord step;
+    step.name = operationName(operation);
+    step.before = toCropValue(before);
+    step.after = toCropValue(after);
+    const croputil::ChangeDescription change = croputil::describeChange(step);
+    return ChangeWords{change.kind, change.detail};
+}
+
+}  // namespace zyrcam::logread

@@ -1,0 +1,74 @@
+// One correction the library made, as the lines of a log tell it: one row of the table. Its
+// values are those the lines print; what the lines do not say is absent.
+#ifndef ZYRCAM_LOGREAD_CORRECTION_EVENT_H
+#define ZYRCAM_LOGREAD_CORRECTION_EVENT_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "LibraryMessage.h"
+#include "LogcatLine.h"
+#include "LoggedRect.h"
+
+namespace zyrcam::logread {
+
+enum class Operation { OutOfBound, FitMax, Aspect, P1Min, Transform, TransformOther };
+
+// The croputil subcommand of the operation: "out-of-bound", "fit-max", "aspect", "p1-min",
+// "transform", "transform-other".
+const char* operationName(Operation operation);
+std::optional<Operation> operationOfCall(std::string_view libraryCall);
+
+enum class RecheckStatus {
+    NotRun,       // --recheck not asked for
+    Agrees,       // this build does the same, or what the lines fix holds
+    Disagrees,    // this build does otherwise
+    CannotCheck,  // the lines hold too little
+};
+
+const char* recheckName(RecheckStatus status);
+
+struct CorrectionEvent {
+    std::uint64_t sequence = 0;  // order of its first line in the input
+    std::string input;
+    std::vector<std::uint64_t> lineNumbers;
+    std::vector<std::string> messages;  // the message texts, as logged
+    LogFormat format = LogFormat::Raw;
+    std::string time;  // of the first line, as printed
+    std::string timeKey;
+    std::optional<std::int64_t> pid, tid;
+
+    Operation operation = Operation::OutOfBound;
+    std::optional<std::int32_t> sensorId, sensorMode;
+    std::optional<LoggedRect> before, after;
+    bool afterComputed = false;  // `after` comes from this build, not from the log
+    std::optional<Size> maxSize;  // fit-max
+    std::optional<Size> minimum;  // p1-min: the scaled minimum
+    std::optional<double> tolerance, cropRatio, referenceRatio;  // aspect
+    bool zeroReference = false;
+    bool fatal = false;
+    std::string fatalMessage;  // the message that ended the process, as logged
+    std::optional<std::string> callerName;
+    std::optional<std::int32_t> binNum;
+    std::optional<SiteSuffix> site;
+    bool unrecognised = false;  // the library's operation, with a text this build does not write
+    bool cut = false;           // a line of it ended before its message did
+
+    // Filled when the event is complete.
+    std::string changeKind;    // moved, scaled, reshaped, enlarged, unchanged, refused, fatal, error
+    std::string changeDetail;  // by how much
+    std::string command;       // a croputil command line that repeats the call, or empty
+    RecheckStatus recheck = RecheckStatus::NotRun;
+    std::string recheckNote;
+    std::vector<std::string> notes;
+
+    bool floatForm() const {
+        return (before && before->isFloat) || (after && after->isFloat);
+    }
+};
+
+}  // namespace zyrcam::logread
+
+#endif  // ZYRCAM_LOGREAD_CORRECTION_EVENT_H

@@ -1,0 +1,45 @@
+// Where a log comes from: a plain file or standard input, a gzip file, or the main text entry of
+// a zip bugreport. Each is read in pieces, decompressed on the fly: nothing is unpacked to disk and
+// memory stays the same whatever the size of the input.
+#ifndef ZYRCAM_LOGREAD_INPUT_SOURCE_H
+#define ZYRCAM_LOGREAD_INPUT_SOURCE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace zyrcam::logread {
+
+// An input that cannot be read: one line naming the input and what was expected.
+class InputError : public std::runtime_error {
+public:
+    explicit InputError(const std::string& message) : std::runtime_error(message) {}
+};
+
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // Up to `size` bytes into `buffer`; 0 at the end. Throws InputError.
+    virtual std::size_t read(char* buffer, std::size_t size) = 0;
+    // Bytes taken from the file so far (compressed bytes for a compressed input), for progress.
+    virtual std::uint64_t consumed() const = 0;
+};
+
+struct OpenedInput {
+    std::unique_ptr<ByteSource> source;
+    std::string name;          // the path as given, "-" for standard input
+    std::string entry;         // the zip entry read, or empty
+    std::string compression;   // "", "gzip" or "zip"
+    std::uint64_t totalBytes;  // size of the file, 0 when unknown (a pipe)
+};
+
+// Opens `path` ("-" is standard input) and recognises gzip and zip by their first bytes. A zip is
+// read at its main bugreport entry: the one main_entry.txt names, else the largest
+// bugreport-*.txt. Throws InputError.
+OpenedInput openInput(const std::string& path);
+
+}  // namespace zyrcam::logread
+
+#endif  // ZYRCAM_LOGREAD_INPUT_SOURCE_H

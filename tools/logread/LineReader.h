@@ -1,0 +1,58 @@
+// Lines of a byte source, read through one fixed buffer: memory does not grow with the input.
+// A line ends at "\n"; a "\r" before it is dropped. A line longer than the buffer is cut at the
+// buffer's size and the rest of it is skipped.
+#ifndef ZYRCAM_LOGREAD_LINE_READER_H
+#define ZYRCAM_LOGREAD_LINE_READER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "InputSource.h"
+
+namespace zyrcam::logread {
+
+struct Line {
+    std::string_view text;   // valid until the next call on the reader
+    std::uint64_t number = 0;  // 1-based
+    bool cut = false;          // longer than the reader's buffer
+    bool unterminated = false;  // the last line of the input, without its "\n"
+};
+
+class LineReader {
+public:
+    static constexpr std::size_t kDefaultBufferBytes = 1 << 20;
+
+    explicit LineReader(ByteSource& source, std::size_t bufferBytes = kDefaultBufferBytes);
+
+    // The next line; false at the end of the input.
+    bool next(Line& line);
+
+    // The next line that contains `needle`, skipping (and counting) the others. Much faster than
+    // next() when few lines match: the buffer is searched as a whole.
+    bool nextContaining(std::string_view needle, Line& line);
+
+    // Lines read or skipped so far.
+    std::uint64_t lineCount() const { return mLineNumber; }
+
+private:
+    // Moves the unread bytes to the front and reads more; false when nothing more came.
+    bool refill();
+    void countLines(const char* from, const char* to);
+    bool takeLine(const char* start, const char* end, bool terminated, Line& line);
+    // The unread bytes are one line longer than the buffer: cut it, skip its rest.
+    bool takeCutLine(Line& line);
+    void skipRestOfCutLine();
+
+    ByteSource& mSource;
+    std::vector<char> mBuffer;
+    std::size_t mBegin = 0, mEnd = 0;
+    bool mEof = false;
+    bool mSkipping = false;  // inside the rest of a cut line
+    std::uint64_t mLineNumber = 0;
+};
+
+}  // namespace zyrcam::logread
+
+#endif  // ZYRCAM_LOGREAD_LINE_READER_H

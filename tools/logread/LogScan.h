@@ -1,0 +1,47 @@
+// Reads one input from end to end: finds the library's lines, recognises their messages, pairs
+// them into events, describes each event (and rechecks it when asked) and hands it on.
+#ifndef ZYRCAM_LOGREAD_LOG_SCAN_H
+#define ZYRCAM_LOGREAD_LOG_SCAN_H
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "CorrectionEvent.h"
+
+namespace zyrcam::logread {
+
+// The tag of every line of the library.
+inline constexpr std::string_view kLibraryTag = "zyrcam-croputils";
+
+struct ScanOptions {
+    bool recheck = false;
+    std::size_t bufferBytes = 1 << 20;  // the line reader's buffer: the longest line kept whole
+    // Called now and then with the bytes read so far and the input's size (0 when unknown).
+    std::function<void(std::uint64_t done, std::uint64_t total)> progress;
+};
+
+struct InputReport {
+    std::string name;
+    std::string entry;        // the zip entry read
+    std::string compression;  // "", "gzip", "zip"
+    std::string error;        // why the input could not be read (to the end), or empty
+    std::uint64_t lines = 0;
+    std::uint64_t libraryLines = 0;
+    std::uint64_t events = 0;
+    std::uint64_t otherTaggedLines = 0;  // the library's tag, but no message of the library
+    // Lines with a message of the library but no tag, pid or tid (the raw format).
+    std::uint64_t unattributedLines = 0;
+    std::map<std::string, std::uint64_t> formats;  // library lines per format
+};
+
+using EventSink = std::function<void(CorrectionEvent&&)>;
+
+// Never throws for a bad input: the report's error says what went wrong, and the events up to
+// that point have been handed on.
+InputReport scanInput(const std::string& path, const ScanOptions& options, const EventSink& sink);
+
+}  // namespace zyrcam::logread
+
+#endif  // ZYRCAM_LOGREAD_LOG_SCAN_H
