@@ -9,10 +9,14 @@ ANDROID_BP_PACKAGES=(blueprint-tools golang-go golang-android-soong-dev
                      golang-github-google-blueprint-dev golang-github-golang-protobuf-1-3-dev
                      python3)
 
+# croputil log: zip bugreports (libzip), gzip files (zlib), and the browser its HTML page is
+# tested in.
+LOGREAD_PACKAGES=(libzip-dev zlib1g-dev chromium)
+
 # Debian packages of the host build and its tests.
 HOST_PACKAGES=(cmake g++ make pkg-config binutils android-liblog-dev libgtest-dev libgmock-dev
                nlohmann-json3-dev libcli11-dev libbenchmark-dev libfmt-dev abigail-tools
-               "${ANDROID_BP_PACKAGES[@]}")
+               "${ANDROID_BP_PACKAGES[@]}" "${LOGREAD_PACKAGES[@]}")
 
 log() { printf '\n==== %s\n' "$*"; }
 

@@ -81,7 +81,7 @@ CLANG_PACKAGES=(clang-14 libclang-rt-14-dev)
 
 # The arm64 cross toolchain, qemu-user and Debian's arm64 builds of the libraries linked in.
 ARM64_PACKAGES=(g++-aarch64-linux-gnu binutils-aarch64-linux-gnu qemu-user
-                android-liblog-dev:arm64 libgtest-dev:arm64)
+                android-liblog-dev:arm64 libgtest-dev:arm64 libzip-dev:arm64 zlib1g-dev:arm64)
 
 install_arm64_packages() {
     if ! dpkg --print-foreign-architectures | grep -qx arm64; then

@@ -4,7 +4,8 @@
 #
 # Needs the Debian packages qemu-user, binutils-aarch64-linux-gnu, g++-aarch64-linux-gnu (the
 # sysroot, libstdc++ and the start files), and after
-# `dpkg --add-architecture arm64`: android-liblog-dev:arm64 and libgtest-dev:arm64.
+# `dpkg --add-architecture arm64`: android-liblog-dev:arm64, libgtest-dev:arm64, libzip-dev:arm64
+# and zlib1g-dev:arm64.
 
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
