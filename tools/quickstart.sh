@@ -13,7 +13,7 @@ install_packages "${HOST_PACKAGES[@]}"
 build="$here/build/quickstart"
 log "Building croputil in ${build}"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZYRCAM_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target croputil -j "$(nproc 2>/dev/null || echo 2)"
+cmake --build "$build" --target croputil -j "${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 log "croputil sensors"
 "$build/tools/croputil" sensors

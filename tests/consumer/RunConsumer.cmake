@@ -1,5 +1,6 @@
 # Run by the croputils_consumer test: install BUILD_DIR into WORK_DIR/prefix, then build and run
-# PROJECT_DIR's program through find_package(ZyrcamCropUtils) and through pkg-config.
+# PROJECT_DIR's programs (the library, and the platform headers' libraries) through
+# find_package(ZyrcamCropUtils) and through pkg-config.
 file(REMOVE_RECURSE "${WORK_DIR}")
 set(prefix "${WORK_DIR}/prefix")
 
@@ -19,6 +20,8 @@ run(${CMAKE_COMMAND} -S "${PROJECT_DIR}" -B "${WORK_DIR}/cmake-build" -G "${GENE
 run(${CMAKE_COMMAND} --build "${WORK_DIR}/cmake-build")
 run("${WORK_DIR}/cmake-build/croputils_consumer")
 message(STATUS "CMake package consumer: ${out}")
+run("${WORK_DIR}/cmake-build/platform_consumer")
+message(STATUS "CMake package, platform headers: ${out}")
 
 # pkg-config, the way a Makefile would call it.
 find_program(PKG_CONFIG pkg-config REQUIRED)
@@ -37,7 +40,10 @@ file(REAL_PATH "${prefix}" real_prefix)
 if(NOT IS_DIRECTORY "${libdir}" OR NOT libdir MATCHES "^${real_prefix}/")
     message(FATAL_ERROR "pkg-config's libdir '${libdir}' is not the installed library directory")
 endif()
-run(make -C "${PROJECT_DIR}" -f pkg-config.mk "CXX=${CXX}" "OUT=${WORK_DIR}/pkg-config-consumer"
+file(MAKE_DIRECTORY "${WORK_DIR}/pkg-config-build")
+run(make -C "${PROJECT_DIR}" -f pkg-config.mk "CXX=${CXX}" "OUT=${WORK_DIR}/pkg-config-build"
     "PKG_CONFIG=${PKG_CONFIG}" --no-print-directory)
-run("${WORK_DIR}/pkg-config-consumer")
+run("${WORK_DIR}/pkg-config-build/croputils_consumer")
 message(STATUS "pkg-config consumer: ${out}")
+run("${WORK_DIR}/pkg-config-build/platform_consumer")
+message(STATUS "pkg-config, platform headers: ${out}")
