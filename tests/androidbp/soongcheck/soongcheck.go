@@ -117,7 +117,7 @@ func mockFileSystem(sourceDir, treePath string) (map[string][]byte, []string, er
 		}
 		rel, _ := filepath.Rel(sourceDir, path)
 		if info.IsDir() {
-			if rel == ".git" || rel == "build" || strings.HasPrefix(info.Name(), "build-") {
+			if rel == ".git" || rel == "build" || strings.HasPrefix(rel, "build-") {
 				return filepath.SkipDir
 			}
 			return nil
