@@ -1,0 +1,139 @@
+// MSize, MRect and MRectF as small immutable value classes: built from their fields, compared field
+// by field (MRectF as floats compare: NaN differs from itself, -0.0 equals 0.0), shown in the
+// library's text form, and turned into tuples and back.
+#include <pybind11/operators.h>
+
+#include <croputils/CropUtils.h>
+
+#include "Arguments.h"
+#include "Bindings.h"
+
+namespace zyrcam::python {
+
+namespace {
+
+using NSCam::MRect;
+using NSCam::MRectF;
+using NSCam::MSize;
+namespace cu = NSCam::Feature::CropUtils;
+
+template <typename Rect>
+py::tuple rectTuple(const Rect& r) {
+    return py::make_tuple(r.x, r.y, r.w, r.h);
+}
+
+template <typename Rect>
+bool rectEqual(const Rect& a, const Rect& b) {
+    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
+
+MRect makeRect(py::handle x, py::handle y, py::handle w, py::handle h) {
+    return MRect{toInt32(x, "MRect.x"), toInt32(y, "MRect.y"), toInt32(w, "MRect.w"),
+                 toInt32(h, "MRect.h")};
+}
+
+MRectF makeRectF(py::handle x, py::handle y, py::handle w, py::handle h) {
+    return MRectF{toFloat32(x, "MRectF.x"), toFloat32(y, "MRectF.y"), toFloat32(w, "MRectF.w"),
+                  toFloat32(h, "MRectF.h")};
+}
+
+// The four fields of a tuple or list, for from_tuple.
+py::sequence fourFields(py::handle value, const char* name) {
+    if (!PyTuple_Check(value.ptr()) && !PyList_Check(value.ptr())) {
+        throw py::type_error(std::string(name) + " needs an (x, y, w, h) tuple, got " +
+                             describe(value));
+    }
+    py::sequence fields = py::reinterpret_borrow<py::sequence>(value);
+    if (fields.size() != 4) {
+        throw py::value_error(std::string(name) + " needs an (x, y, w, h) tuple, got " +
+                              describe(value));
+    }
+    return fields;
+}
+
+template <typename Rect, typename Make>
+void bindRect(py::module_& module, const char* name, const char* doc, Make make) {
+    const std::string fromTupleName = std::string(name) + ".from_tuple";
+    py::class_<Rect>(module, name, doc)
+            .def(py::init([make](py::object x, py::object y, py::object w, py::object h) {
+                     return make(x, y, w, h);
+                 }),
+                 py::arg("x"), py::arg("y"), py::arg("w"), py::arg("h"))
+            .def_static(
+                    "from_tuple",
+                    [make, fromTupleName](py::object value) {
+                        py::sequence f = fourFields(value, fromTupleName.c_str());
+                        return make(f[0], f[1], f[2], f[3]);
+                    },
+                    py::arg("fields"), "Builds the rectangle from an (x, y, w, h) tuple.")
+            .def_readonly("x", &Rect::x)
+            .def_readonly("y", &Rect::y)
+            .def_readonly("w", &Rect::w)
+            .def_readonly("h", &Rect::h)
+            .def("to_tuple", &rectTuple<Rect>, "The fields as an (x, y, w, h) tuple.")
+            .def("__iter__", [](const Rect& r) { return rectTuple(r).attr("__iter__")(); })
+            .def("__eq__",
+                 [](const Rect& a, py::object b) -> py::object {
+                     if (!py::isinstance<Rect>(b)) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+                     return py::bool_(rectEqual(a, b.cast<const Rect&>()));
+                 })
+            .def("__hash__", [](const Rect& r) { return py::hash(rectTuple(r)); })
+            .def("__repr__", [](const Rect& r) { return cu::toString(r); })
+            .def(py::pickle([](const Rect& r) { return rectTuple(r); },
+                            [make](py::tuple t) { return make(t[0], t[1], t[2], t[3]); }));
+}
+
+}  // namespace
+
+void bindGeometry(py::module_& module) {
+    py::class_<MSize>(module, "MSize", "Width and height in pixels, each an int32.")
+            .def(py::init([](py::object w, py::object h) {
+                     return MSize{toInt32(w, "MSize.w"), toInt32(h, "MSize.h")};
+                 }),
+                 py::arg("w"), py::arg("h"))
+            .def_static(
+                    "from_tuple", [](py::object value) { return toSize(value, "MSize.from_tuple"); },
+                    py::arg("fields"), "Builds the size from a (w, h) tuple.")
+            .def_readonly("w", &MSize::w)
+            .def_readonly("h", &MSize::h)
+            .def("to_tuple", [](const MSize& s) { return py::make_tuple(s.w, s.h); },
+                 "The fields as a (w, h) tuple.")
+            .def("__iter__",
+                 [](const MSize& s) { return py::make_tuple(s.w, s.h).attr("__iter__")(); })
+            .def("__eq__",
+                 [](const MSize& a, py::object b) -> py::object {
+                     if (!py::isinstance<MSize>(b)) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+                     const MSize& s = b.cast<const MSize&>();
+                     return py::bool_(a.w == s.w && a.h == s.h);
+                 })
+            .def("__hash__", [](const MSize& s) { return py::hash(py::make_tuple(s.w, s.h)); })
+            .def("__repr__",
+                 [](const MSize& s) {
+                     return "MSize(" + std::to_string(s.w) + ", " + std::to_string(s.h) + ")";
+                 })
+            .def(py::pickle([](const MSize& s) { return py::make_tuple(s.w, s.h); },
+                            [](py::tuple t) { return toSize(t, "MSize"); }));
+
+    bindRect<MRect>(module, "MRect",
+                    "Integer rectangle: top-left corner (x, y) and size (w, h), each an int32.",
+                    makeRect);
+    bindRect<MRectF>(module, "MRectF",
+                     "Float rectangle: x, y, w, h, each an IEEE single-precision float (a Python "
+                     "float given is rounded to the nearest float32).",
+                     makeRectF);
+
+    py::enum_<cu::CropFeatureKey>(module, "CropFeatureKey", py::arithmetic(),
+                                  "The crop feature keys.")
+            .value("Default", cu::Default)
+            .value("CustomZone", cu::CustomZone)
+            .value("VSDoF", cu::VSDoF)
+            .value("BundleSrc", cu::BundleSrc)
+            .value("BundleDest", cu::BundleDest)
+            .value("Seamless", cu::Seamless)
+            .value("ZoomLatency", cu::ZoomLatency)
+            .value("ZyrN3dDepth", cu::ZyrN3dDepth)
+            .value("Capture", cu::Capture)
+            .value("LowSize", cu::LowSize);
+}
+
+}  // namespace zyrcam::python

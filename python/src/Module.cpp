@@ -1,0 +1,17 @@
+// zyrcam_croputils._native: the crop utilities library for Python.
+#include <pybind11/pybind11.h>
+
+#include "Bindings.h"
+#include "BridgeLogger.h"
+#include "FatalRequestTrap.h"
+
+PYBIND11_MODULE(_native, module) {
+    using namespace zyrcam::python;
+    module.doc() = "The camera HAL's crop utilities library, bit for bit.";
+    installBridgeLogger();
+    installTrappingAborter();
+    bindGeometry(module);
+    bindConversions(module);
+    bindCallReport(module);
+    bindCorrections(module);
+}
