@@ -55,7 +55,6 @@ py::object correctRows(const py::array& crops, Correct&& correct, bool withLog) 
     py::array_t<Field> output({static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(4)});
     const Field* in = input.data();
     Field* out = output.mutable_data();
-    if (rows != 0) std::memcpy(out, in, rows * sizeof(Rect));
 
     CallLog log;
     CallEnd end;
@@ -68,7 +67,7 @@ py::object correctRows(const py::array& crops, Correct&& correct, bool withLog) 
                     for (std::size_t i = 0; i < rows; ++i) {
                         row = i;
                         Rect crop;
-                        std::memcpy(&crop, out + 4 * i, sizeof crop);
+                        std::memcpy(&crop, in + 4 * i, sizeof crop);
                         correct(crop);
                         std::memcpy(out + 4 * i, &crop, sizeof crop);
                     }
