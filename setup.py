@@ -19,7 +19,7 @@ class CMakeBuild(build_ext):
         stage = os.path.abspath(os.path.join(self.build_temp, "stage"))
         subprocess.run(
             ["cmake", "-S", HERE, "-B", build, "-DCMAKE_BUILD_TYPE=Release",
-             "-DZYRCAM_BUILD_PYTHON=ON", "-DZYRCAM_BUILD_TESTS=OFF", "-DZYRCAM_BUILD_TOOLS=OFF",
+             "-DZYRCAM_BUILD_PYTHON=ON", "-DBUILD_TESTING=OFF", "-DZYRCAM_BUILD_TESTS=OFF", "-DZYRCAM_BUILD_TOOLS=OFF",
              "-DZYRCAM_INSTALL=ON", f"-DPython3_EXECUTABLE={sys.executable}",
              "-DCMAKE_INSTALL_LIBDIR=lib", "-DZYRCAM_PYTHON_INSTALL_DIR=python"],
             check=True)

@@ -16,6 +16,7 @@ LOGREAD_PACKAGES=(libzip-dev zlib1g-dev chromium)
 # Debian packages of the host build and its tests.
 HOST_PACKAGES=(cmake g++ make pkg-config binutils android-liblog-dev libgtest-dev libgmock-dev
                nlohmann-json3-dev libcli11-dev libbenchmark-dev libfmt-dev abigail-tools
+               pybind11-dev python3-pybind11 python3-dev python3-numpy python3-pytest
                "${ANDROID_BP_PACKAGES[@]}" "${LOGREAD_PACKAGES[@]}")
 
 log() { printf '\n==== %s\n' "$*"; }

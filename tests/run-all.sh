@@ -15,7 +15,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
 jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
-STAGES=(host bench host_clang arm64_gcc arm64_clang asan tsan fuzz)
+STAGES=(host bench python_package host_clang arm64_gcc arm64_clang asan tsan fuzz)
 
 # HOST_PACKAGES, log and install_packages.
 # shellcheck source=tests/packages.sh
@@ -64,16 +64,31 @@ stage_bench() {
     bench="$(build_dir ci)/bench"
     log "Benchmarks: build"
     cmake --preset ci >/dev/null
-    cmake --build --preset ci -j "$jobs" --target croputils_bench croputils_callgrind_driver
+    cmake --build --preset ci -j "$jobs" --target croputils_bench croputils_callgrind_driver \
+        croputils_batch_baseline zyrcam_python_native
     log "Benchmarks: smoke run"
     "$bench/croputils_bench" --smoke >"$bench/smoke.txt" || { cat "$bench/smoke.txt"; exit 1; }
     tail -n 3 "$bench/smoke.txt"
+    PYTHONPATH="$(build_dir ci)/python" /usr/bin/python3 bench/python_batch.py --smoke \
+        --baseline "$bench/croputils_batch_baseline"
     local scenario
     for scenario in $("$bench/croputils_callgrind_driver" --list); do
         "$bench/croputils_callgrind_driver" "$scenario" 10
     done
     log "Benchmarks: instruction counts and call graph (bench/callgrind.sh)"
     bench/callgrind.sh "$(build_dir ci)"
+}
+
+# The Python package as a user installs it from the clone (Debian's pip, no network), and its
+# tests run against that installation.
+stage_python_package() {
+    install_packages "${HOST_PACKAGES[@]}" python3-pip python3-setuptools python3-wheel
+    log "Python package: pip install --no-build-isolation into build/pip-target"
+    local target
+    target="$(build_dir pip-target)"
+    rm -rf "$target"
+    /usr/bin/python3 -m pip install -q --no-build-isolation --no-deps --target "$target" .
+    PYTHONPATH="$target" /usr/bin/python3 -m pytest -q -p no:cacheprovider python/tests
 }
 
 # clang 14 and its sanitizer runtimes, for the host clang, sanitizer and fuzz stages.
