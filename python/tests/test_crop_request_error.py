@@ -70,14 +70,18 @@ def test_refusals_on_many_threads_at_once_keep_their_own_messages():
     errors = []
 
     def work(index):
-        crop = np.array([[-index - 1, 0, 700, 500]], np.float32)
-        for _ in range(500):
+        # Batch calls run with the GIL released, so the threads' refusals overlap: each call
+        # corrects 20,000 rows before the refused last one.
+        crop = np.tile(np.array([[0, 0, 700, 500]], np.float32), (20_000, 1))
+        crop[-1, 0] = -index - 1
+        for _ in range(100):
             try:
                 zc.refine_crop_from_p1_min_size(index, 0, (4000, 3000), 1, (640, 480), crop, f"t{index}")
                 errors.append("not refused")
             except zc.CropRequestError as error:
                 text = str(error)
-                if f"[t{index}]" not in text or f"{{{-index - 1}.000000," not in text:
+                if (f"[t{index}]" not in text or f"{{{-index - 1}.000000," not in text
+                        or error.row != 19_999):
                     errors.append(text)
 
     threads = [threading.Thread(target=work, args=(i,)) for i in range(4)]

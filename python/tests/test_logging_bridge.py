@@ -89,7 +89,9 @@ def test_lines_of_concurrent_batch_calls_stay_with_their_call():
     failures = []
 
     def work(index):
-        rows = np.tile(np.array([[-index - 1, 0, 10, 10]], np.int32), (200, 1))
+        # Long calls, so that they overlap: 200 rows to correct spread over 50,000.
+        rows = np.tile(np.array([[0, 0, 10, 10]], np.int32), (50_000, 1))
+        rows[::250, 0] = -index - 1
         for _ in range(20):
             _, lines = zc.refine_out_of_bound(index, 0, (100, 100), rows, log=True)
             mine = f"{{{-index - 1},0-10x10}}"
