@@ -117,9 +117,23 @@ stage_host_clang() {
     run_preset host-clang
 }
 
-# The whole suite under qemu-aarch64, GCC and clang builds.
+# The whole suite under qemu-aarch64, GCC and clang builds. The GCC build is first configured and
+# built without an emulator, as a cross build with no way to run its binaries must be; then the
+# emulator is put back (which rebuilds nothing) for the tests.
 stage_arm64_gcc() {
     install_arm64_packages
+    log "Preset arm64-gcc without an emulator: configure and build"
+    cmake --preset arm64-gcc -DCMAKE_CROSSCOMPILING_EMULATOR= >/dev/null
+    if grep -rqs --include=CTestTestfile.cmake qemu-aarch64 "$(build_dir arm64-gcc)"; then
+        echo "-DCMAKE_CROSSCOMPILING_EMULATOR= (empty) still runs the tests under qemu" >&2
+        exit 1
+    fi
+    cmake --build --preset arm64-gcc -j "$jobs"
+    cmake --preset arm64-gcc -UCMAKE_CROSSCOMPILING_EMULATOR >/dev/null
+    if ! grep -q '^ZYRCAM_QEMU_AARCH64:FILEPATH=/' "$(build_dir arm64-gcc)/CMakeCache.txt"; then
+        echo "the arm64-gcc build found no qemu-aarch64 to run its tests" >&2
+        exit 1
+    fi
     run_preset arm64-gcc
 }
 
