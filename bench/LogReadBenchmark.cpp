@@ -186,7 +186,9 @@ int main(int argc, char** argv) {
     const double mb = static_cast<double>(bytes) / 1e6;
     std::printf("capture: %.1f MB of threadtime text, 0.1%% of its lines from the library\n", mb);
 
-    const Run grep = shell("grep -F zyrcam-croputils '" + text + "' >/dev/null");
+    // Into a file: with its output on /dev/null, grep would stop at the first match.
+    const std::string matches = folder + "/grep-matches.txt";
+    const Run grep = shell("grep -F zyrcam-croputils '" + text + "' >'" + matches + "'");
     const Run log = logRead(text);
     report("grep -F zyrcam-croputils", grep, mb);
     report("croputil log", log, mb);
@@ -198,7 +200,9 @@ int main(int argc, char** argv) {
 
     if (zipFile(text, zip)) {
         if (std::system("command -v unzip >/dev/null 2>&1") == 0) {
-            report("unzip -p | grep -F", shell("unzip -p '" + zip + "' | grep -F zyrcam-croputils >/dev/null"), mb);
+            report("unzip -p | grep -F", shell("unzip -p '" + zip + "' | grep -F zyrcam-croputils >'" +
+                                                       matches + "'"),
+                   mb);
         }
         report("croputil log (zip)", logRead(zip), mb);
     }

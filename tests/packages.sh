@@ -10,8 +10,8 @@ ANDROID_BP_PACKAGES=(blueprint-tools golang-go golang-android-soong-dev
                      python3)
 
 # croputil log: zip bugreports (libzip), gzip files (zlib), and the browser its HTML page is
-# tested in.
-LOGREAD_PACKAGES=(libzip-dev zlib1g-dev chromium)
+# tested in, and the validator of its JSON against the schema in docs/
+LOGREAD_PACKAGES=(libzip-dev zlib1g-dev chromium python3-jsonschema)
 
 # Debian packages of the host build and its tests.
 HOST_PACKAGES=(cmake g++ make pkg-config binutils android-liblog-dev libgtest-dev libgmock-dev

@@ -65,12 +65,14 @@ stage_bench() {
     log "Benchmarks: build"
     cmake --preset ci >/dev/null
     cmake --build --preset ci -j "$jobs" --target croputils_bench croputils_callgrind_driver \
-        croputils_batch_baseline zyrcam_python_native
+        croputils_batch_baseline zyrcam_python_native logread_bench
     log "Benchmarks: smoke run"
     "$bench/croputils_bench" --smoke >"$bench/smoke.txt" || { cat "$bench/smoke.txt"; exit 1; }
     tail -n 3 "$bench/smoke.txt"
     PYTHONPATH="$(build_dir ci)/python" /usr/bin/python3 bench/python_batch.py --smoke \
         --baseline "$bench/croputils_batch_baseline"
+    # croputil log on a small generated capture (bench/LogReadBenchmark.cpp; 1 GB by hand).
+    "$bench/logread_bench" --smoke
     local scenario
     for scenario in $("$bench/croputils_callgrind_driver" --list); do
         "$bench/croputils_callgrind_driver" "$scenario" 10

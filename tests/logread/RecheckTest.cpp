@@ -194,3 +194,35 @@ TEST(LogCommand, SeveralInputsRunAtOnceAndMergeTheirSummaries) {
 
 }  // namespace
 }  // namespace zyrcam::test
+
+namespace zyrcam::test {
+namespace {
+
+TEST(LogCommand, JsonFollowsTheSchema) {
+    const std::string capture = temporaryPath("schema-capture.txt");
+    writeFile(capture, formatEntries(everyMessageKind(1, 2), {"threadtime"}));
+    const std::string raw = temporaryPath("schema-raw.txt");
+    writeFile(raw, formatEntries(everyMessageKind(1, 2), {"raw"}));
+    const std::string invalid = temporaryPath("schema-invalid.txt");
+    writeFile(invalid, "01-01 00:00:00.000  1  2 F zyrcam-croputils: [refineCropFromP1MinSize] "
+                       "[cam\xff]binNum >= 1 is needed: 0\n");
+    const std::vector<std::vector<std::string>> runs = {
+            {"--json", capture},
+            {"--json", "--recheck", capture, raw},
+            {"--json", invalid, temporaryPath("schema-missing.txt")},
+    };
+    std::string files;
+    int index = 0;
+    for (const std::vector<std::string>& args : runs) {
+        std::string out, err;
+        runLog(args, out, err);
+        const std::string path = temporaryPath("schema-" + std::to_string(index++) + ".json");
+        writeFile(path, out);
+        files += " '" + path + "'";
+    }
+    const std::string command = "python3 '" ZYRCAM_LOGREAD_VALIDATOR "' '" ZYRCAM_LOGREAD_SCHEMA "'" + files;
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+}  // namespace
+}  // namespace zyrcam::test
