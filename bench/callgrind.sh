@@ -81,8 +81,9 @@ done
 
 # The pipeline's call graph: from each refineTgCrop, every call and tail call into the library's
 # own functions, followed through the helpers it reaches. A step called through the PLT could be
-# interposed and is not inlined; the library is built so that none is. Finding no step at all
-# means that this check no longer sees the pipeline, which fails too.
+# interposed and is not inlined; the library is built so that none is. A form may inline every
+# step; but finding no out-of-line step in any form means that this check no longer sees the
+# pipeline, which fails too.
 echo
 echo "Steps that refineTgCrop reaches out of line, and any own function it calls through the PLT:"
 steps="$(objdump -d --no-show-raw-insn -C "$library" | awk '
@@ -134,7 +135,7 @@ steps="$(objdump -d --no-show-raw-insn -C "$library" | awk '
                     }
                 }
             }
-            if (!found) print "    " label ": NO STEP FOUND"
+            if (!found) print "    " label ": every step inlined"
             roots++
         }
         if (!roots) print "    NO refineTgCrop FOUND in the library"
@@ -144,7 +145,7 @@ if grep -q 'through the PLT' <<<"$steps"; then
     echo "    a step is called through the PLT"
     status=1
 fi
-if grep -q 'NO .* FOUND' <<<"$steps"; then
+if grep -q 'NO .* FOUND' <<<"$steps" || ! grep -q ': direct: ' <<<"$steps"; then
     echo "    the check did not find the pipeline's steps: it needs updating"
     status=1
 fi
