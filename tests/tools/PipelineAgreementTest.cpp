@@ -26,7 +26,7 @@ constexpr std::uint32_t kAllOutputs = 0x43;
 
 struct Case {
     const char* name;
-    Operation operation;
+    bool shortForm;
     bool useFloat;
     NSCam::MRectF crop;  // also the integer crop, truncated
     NSCam::MSize maxSize;
@@ -36,40 +36,40 @@ struct Case {
 
 // Each changes the crop in a different set of steps, or ends the process.
 const Case kCases[] = {
-        {"unchanged", Operation::Refine, false, {0, 0, 1920, 1440}, {1920, 1440}, {640, 480}, 1},
-        {"fit only", Operation::Refine, false, {0, 0, 4000, 3000}, {1920, 1080}, {640, 480}, 1},
+        {"unchanged", false, false, {0, 0, 1920, 1440}, {1920, 1440}, {640, 480}, 1},
+        {"fit only", false, false, {0, 0, 4000, 3000}, {1920, 1080}, {640, 480}, 1},
         {"three steps change it",
-         Operation::Refine,
+         false,
          false,
          {-100, 20, 100, 50},
          {1920, 1080},
          {640, 480},
          2},
         {"aspect, fit and move",
-         Operation::Refine,
+         false,
          false,
          {1000, 900, 3000, 1000},
          {1920, 1080},
          {1920, 1080},
          1},
         {"float fractions",
-         Operation::Refine,
+         false,
          true,
          {0.5f, 10.25f, 1920.5f, 1080.25f},
          {1920, 1080},
          {48, 37},
          1},
-        {"short form", Operation::RefineShort, true, {-5, -5, 2000, 50}, {1920, 1080}, {0, 0}, 0},
+        {"short form", true, true, {-5, -5, 2000, 50}, {1920, 1080}, {0, 0}, 0},
         {"zero minSize ends it",
-         Operation::Refine,
+         false,
          false,
          {0, 0, 4000, 3000},
          {1920, 1080},
          {640, 0},
          1},
-        {"bin 0 ends it", Operation::Refine, true, {-10, 20, 100, 50}, {1920, 1080}, {640, 480}, 0},
+        {"bin 0 ends it", false, true, {-10, 20, 100, 50}, {1920, 1080}, {640, 480}, 0},
         {"negative corner ends it",
-         Operation::Refine,
+         false,
          true,
          {0, 0, 10, 10},
          {639, 480},
@@ -79,7 +79,8 @@ const Case kCases[] = {
 
 Request requestOf(const Case& c) {
     Request r;
-    r.operation = c.operation;
+    r.operation = Operation::Refine;
+    r.shortForm = c.shortForm;
     r.useFloat = c.useFloat;
     r.floatCrop = c.crop;
     r.intCrop =
@@ -91,8 +92,7 @@ Request requestOf(const Case& c) {
     r.minSize = c.minSize;
     r.binNum = c.binNum;
     r.callerName = "agreement";
-    r.stepwise = true;
-    r.captureLog = true;
+    r.output = OutputForm::Trace;
     return r;
 }
 
@@ -109,7 +109,7 @@ Observed callLibrary(const Request& r, T crop) {
     ScopedLoggerInstance instance(logger);
     AndroidLogCapture android;
     seen.fatal = test::captureFatal([&] {
-        if (r.operation == Operation::Refine) {
+        if (!r.shortForm) {
             NSCam::Feature::CropUtils::refineTgCrop(r.sensorId, r.sensorMode, r.maxSize, r.binNum,
                                                     r.minSize, crop, r.callerName.c_str());
         } else {
@@ -143,7 +143,7 @@ Observed runTool(const Request& r) {
     for (const LogLine& line : record->log) {
         if (line.output == LogLine::Output::Logger) seen.log.push_back(line);
     }
-    const std::size_t steps = r.operation == Operation::Refine ? 4 : 2;
+    const std::size_t steps = r.shortForm ? 2 : 4;
     EXPECT_EQ(record->steps.size(), steps);
     EXPECT_EQ(record->steps.back().endedProcess, seen.fatal.has_value());
     return seen;

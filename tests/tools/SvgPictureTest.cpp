@@ -65,7 +65,7 @@ TEST(SvgPicture, RefineShowsFrameInputEachStepAndResult) {
     r.minSize = NSCam::MSize{640, 480};
     r.binNum = 1;
     r.callerName = "a<b&c";  // must come out escaped
-    r.stepwise = true;
+    r.picture = true;
     RequestRun run(r);
     const RunRecord record = run.run();
     const std::string svg = pictureSvg(r, record);
@@ -78,8 +78,8 @@ TEST(SvgPicture, RefineShowsFrameInputEachStepAndResult) {
     // Each step's group holds one rectangle and a label with the step's name and its text form.
     int index = 1;
     for (const StepRecord& step : record.steps) {
-        SCOPED_TRACE(step.name);
-        const std::string name = std::to_string(index++) + " " + step.name;
+        SCOPED_TRACE(stepName(step.kind));
+        const std::string name = std::to_string(index++) + " " + stepName(step.kind);
         const std::size_t begin = svg.find("<g class=\"step\" data-name=\"" + name + "\"");
         ASSERT_NE(begin, std::string::npos);
         const std::string group = svg.substr(begin, svg.find("</g>", begin) - begin);
@@ -98,7 +98,7 @@ TEST(SvgPicture, TransformDrawsBothDomainsAndSkipsNonFiniteCrops) {
     r.useFloat = true;
     r.floatCrop = NSCam::MRectF{80, 420, 3840, 2160};
     r.sensorMode = 2;
-    r.stepwise = true;
+    r.picture = true;
     RunRecord record = RequestRun(r).run();
     std::string svg = pictureSvg(r, record);
     EXPECT_TRUE(isWellFormedXml(svg));

@@ -116,12 +116,9 @@ std::int32_t parseInt32(const std::string& option, const std::string& value) {
     throw UsageError::badValue(option, value, "a decimal integer from -2147483648 to 2147483647");
 }
 
-std::int32_t parseInt32AtLeast(const std::string& option, const std::string& value,
-                               std::int32_t minimum) {
-    const auto parsed = toInt32(value);
-    if (parsed && *parsed >= minimum) return *parsed;
-    throw UsageError::badValue(option, value,
-                               "a decimal integer of at least " + std::to_string(minimum));
+std::int32_t parseInt32Or(const std::string& option, const std::string& value,
+                          std::int32_t whenEmpty) {
+    return value.empty() ? whenEmpty : parseInt32(option, value);
 }
 
 float parseFloat(const std::string& option, const std::string& value) {

@@ -13,9 +13,9 @@ namespace zyrcam::croputil {
 // A decimal int32 with an optional sign.
 std::int32_t parseInt32(const std::string& option, const std::string& value);
 
-// A decimal int32 of at least `minimum`.
-std::int32_t parseInt32AtLeast(const std::string& option, const std::string& value,
-                               std::int32_t minimum);
+// The same, or `whenEmpty` for an option that was not given.
+std::int32_t parseInt32Or(const std::string& option, const std::string& value,
+                          std::int32_t whenEmpty);
 
 // A float in decimal or exponent notation; "nan" and "inf" are accepted.
 float parseFloat(const std::string& option, const std::string& value);

@@ -13,11 +13,10 @@ std::string sizeOf(const CropValue& crop) {
     return decimalText(crop.w) + "x" + decimalText(crop.h);
 }
 
-// The verb for a step that changed the crop's size.
+// The verb for a correction that changed the crop's size.
 std::string resizeKind(const StepRecord& step) {
-    if (step.name == "aspect") return "reshaped";
-    if (step.name == "fit-max") return "scaled";
-    if (step.name == "transform" || step.name == "transform-other") return "mapped";
+    if (step.kind == StepKind::Aspect) return "reshaped";
+    if (step.kind == StepKind::FitMax) return "scaled";
     const bool grew = step.after.w * step.after.h > step.before.w * step.before.h;
     return grew ? "enlarged" : "resized";
 }
@@ -33,7 +32,7 @@ ChangeDescription describeChange(const StepRecord& step) {
     const std::string shift =
             "by " + decimalText(b.x - a.x, true) + "," + decimalText(b.y - a.y, true);
 
-    if (step.name == "transform" || step.name == "transform-other") {
+    if (isTransform(step.kind)) {
         change.kind = moved || resized ? "mapped" : "unchanged";
         if (moved || resized) change.detail = a.text + " -> " + b.text;
     } else if (resized) {

@@ -1,8 +1,5 @@
-// The croputil command line: parses the arguments, runs the request and writes the outputs.
-//
-// Exit statuses: 0 done; 1 the sensor-geometry check found problems; 2 bad input (nothing is
-// written on standard output then); 3 the library ended the request through its assertion; 4 the
-// tool could not run the request (no child process, the child died otherwise).
+// The croputil command line: parses the arguments, runs the request and writes the outputs,
+// exiting with one of the statuses of ExitStatus.h.
 #ifndef ZYRCAM_TOOLS_CROPUTIL_H
 #define ZYRCAM_TOOLS_CROPUTIL_H
 
@@ -10,13 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace zyrcam::croputil {
+#include "ExitStatus.h"
 
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitCheckFailed = 1;
-inline constexpr int kExitUsage = 2;
-inline constexpr int kExitAsserted = 3;
-inline constexpr int kExitToolFailed = 4;
+namespace zyrcam::croputil {
 
 // `args` without the program name.
 int runCroputil(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -28,4 +28,15 @@ std::string sizeText(const NSCam::MSize& size) {
     return std::to_string(size.w) + "x" + std::to_string(size.h);
 }
 
+std::string matrixText(const NSCamHW::simplifiedMatrix& matrix) {
+    return "scale " + floatText(matrix.scaleX) + "," + floatText(matrix.scaleY) + " offset " +
+           floatText(matrix.offsetX) + "," + floatText(matrix.offsetY);
+}
+
+std::string joinedText(const std::vector<std::string>& items) {
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i) text += (i == 0 ? "" : ", ") + items[i];
+    return text;
+}
+
 }  // namespace zyrcam::croputil

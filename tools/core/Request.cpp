@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "NumberText.h"
+#include "Subcommands.h"
 
 namespace zyrcam::croputil {
 
@@ -32,41 +33,22 @@ std::string shellQuoted(const std::string& text) {
 
 }  // namespace
 
-const char* subcommandName(Operation operation) {
-    switch (operation) {
-        case Operation::Refine:
-        case Operation::RefineShort:
-            return "refine";
-        case Operation::OutOfBound:
-            return "out-of-bound";
-        case Operation::FitMax:
-            return "fit-max";
-        case Operation::Aspect:
-            return "aspect";
-        case Operation::P1Min:
-            return "p1-min";
-        case Operation::Transform:
-            return "transform";
-        case Operation::TransformOther:
-            return "transform-other";
-    }
-    return "?";
-}
-
 std::string describeRequest(const Request& request) {
     using NSCam::Feature::CropUtils::toString;
     std::ostringstream line;
     line << "croputil " << subcommandName(request.operation);
-    if (request.operation == Operation::RefineShort) line << " --short";
+    if (request.shortForm) line << " --short";
     if (request.useFloat) line << " --float";
     line << " --crop "
          << shellQuoted(request.useFloat ? toString(request.floatCrop) : toString(request.intCrop));
     switch (request.operation) {
         case Operation::Refine:
-            line << " --max " << sizeText(request.maxSize) << " --min " << sizeText(request.minSize)
-                 << " --bin " << request.binNum << " --caller " << shellQuoted(request.callerName);
+            line << " --max " << sizeText(request.maxSize);
+            if (!request.shortForm) {
+                line << " --min " << sizeText(request.minSize) << " --bin " << request.binNum
+                     << " --caller " << shellQuoted(request.callerName);
+            }
             break;
-        case Operation::RefineShort:
         case Operation::OutOfBound:
         case Operation::FitMax:
             line << " --max " << sizeText(request.maxSize);

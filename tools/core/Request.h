@@ -9,9 +9,9 @@
 
 namespace zyrcam::croputil {
 
+// The library operation of a request; each is one subcommand.
 enum class Operation {
-    Refine,          // refineTgCrop, full form
-    RefineShort,     // refineTgCrop, short form
+    Refine,          // refineTgCrop, full or short form
     OutOfBound,      // refineOutOfBound
     FitMax,          // refineCropFromSensorMaxSize
     Aspect,          // refineCropFromAspectRatio
@@ -20,8 +20,16 @@ enum class Operation {
     TransformOther,  // transformOtherTgDomainIfNeed
 };
 
+// What the run prints on standard output.
+enum class OutputForm {
+    Plain,  // the result's text form
+    Trace,  // each step, what it did and its log lines, then the result
+    Json,   // the same as one JSON object
+};
+
 struct Request {
     Operation operation = Operation::Refine;
+    bool shortForm = false;  // Refine only: fit to maxSize and out of bound
     bool useFloat = false;  // MRectF instead of MRect
     NSCam::MRect intCrop{};
     NSCam::MRectF floatCrop{};
@@ -37,19 +45,19 @@ struct Request {
     float tolerance = 0.1f;
     std::string callerName = "croputil";
 
+    OutputForm output = OutputForm::Plain;
+    bool picture = false;  // an SVG picture of the run is asked for
+
     // Run the pipeline step by step (trace, JSON or picture asked for).
-    bool stepwise = false;
+    bool stepwise() const { return output != OutputForm::Plain || picture; }
     // Capture the library's log lines into the record instead of letting them through.
-    bool captureLog = false;
+    bool captureLog() const { return output != OutputForm::Plain; }
+    // Only the full pipeline and the P1 minimum size can end the process through the library's
+    // assertion.
+    bool mayEndProcess() const {
+        return (operation == Operation::Refine && !shortForm) || operation == Operation::P1Min;
+    }
 };
-
-// Only these can end the process through the library's assertion.
-inline bool mayEndProcess(Operation operation) {
-    return operation == Operation::Refine || operation == Operation::P1Min;
-}
-
-// The subcommand name of an operation ("refine", "p1-min"...).
-const char* subcommandName(Operation operation);
 
 // One line with every input of the request, in the tool's own syntax, so that it can be pasted
 // back into a shell.

@@ -14,11 +14,6 @@ namespace {
 
 namespace cu = NSCam::Feature::CropUtils;
 
-std::string matrixText(const NSCamHW::simplifiedMatrix& m) {
-    return "scale " + floatText(m.scaleX) + "," + floatText(m.scaleY) + " offset " +
-           floatText(m.offsetX) + "," + floatText(m.offsetY);
-}
-
 const NSCamHW::SensorModeGeometry* findMode(std::int32_t sensorId, std::int32_t mode) {
     const NSCamHW::SensorGeometry* sensor = NSCamHW::activeSensorGeometry().findSensor(sensorId);
     return sensor != nullptr ? sensor->findMode(static_cast<std::uint32_t>(mode)) : nullptr;
@@ -48,7 +43,7 @@ RequestRun::RequestRun(const Request& request) : mRequest(request) {}
 RequestRun::~RequestRun() = default;
 
 const RunRecord& RequestRun::run() {
-    if (mRequest.captureLog) mCapture = std::make_unique<LogCapture>();
+    if (mRequest.captureLog()) mCapture = std::make_unique<LogCapture>();
     if (mRequest.useFloat) {
         mFloatCrop = mRequest.floatCrop;
         runTyped(mFloatCrop);
@@ -94,10 +89,9 @@ void RequestRun::runTyped(T& crop) {
     const Request& r = mRequest;
     const char* caller = r.callerName.c_str();
     mRecord.input = toCropValue(crop);
-    auto step = [](const char* name, const char* call, std::string note) {
+    auto step = [](StepKind kind, std::string note) {
         StepRecord s;
-        s.name = name;
-        s.call = call;
+        s.kind = kind;
         s.note = std::move(note);
         return s;
     };
@@ -106,27 +100,27 @@ void RequestRun::runTyped(T& crop) {
     // `reference` is the size whose aspect ratio the crop is measured against.
     const auto runAspect = [&](float tolerance) {
         StepRecord s =
-                step("aspect", "refineCropFromAspectRatio",
+                step(StepKind::Aspect,
                      "reference " + sizeText(r.minSize) + ", tolerance " + floatText(tolerance));
         s.reference = r.minSize;
         runStep(s, crop,
                 [&] { cu::refineCropFromAspectRatio(r.sensorId, r.minSize, crop, tolerance); });
     };
     const auto runFitMax = [&](std::optional<NSCam::MSize> reference) {
-        StepRecord s = step("fit-max", "refineCropFromSensorMaxSize", "maxSize " + frame);
+        StepRecord s = step(StepKind::FitMax, "maxSize " + frame);
         s.reference = reference;
         runStep(s, crop, [&] {
             cu::refineCropFromSensorMaxSize(r.sensorId, r.sensorMode, r.maxSize, crop);
         });
     };
     const auto runOutOfBound = [&](std::optional<NSCam::MSize> reference) {
-        StepRecord s = step("out-of-bound", "refineOutOfBound", "frame " + frame);
+        StepRecord s = step(StepKind::OutOfBound, "frame " + frame);
         s.reference = reference;
         runStep(s, crop, [&] { cu::refineOutOfBound(r.sensorId, r.sensorMode, r.maxSize, crop); });
     };
     const auto runP1Min = [&] {
         StepRecord s =
-                step("p1-min", "refineCropFromP1MinSize",
+                step(StepKind::P1Min,
                      "minSize " + sizeText(r.minSize) + " x bin " + std::to_string(r.binNum) +
                              ", centred in " + frame + ", caller " + r.callerName);
         s.reference = r.minSize;
@@ -138,28 +132,25 @@ void RequestRun::runTyped(T& crop) {
 
     switch (r.operation) {
         case Operation::Refine:
-            if (!r.stepwise) {
-                runStep(step("refine", "refineTgCrop", ""), crop, [&] {
+            if (r.shortForm && !r.stepwise()) {
+                runStep(step(StepKind::Refine, "short form"), crop, [&] {
+                    cu::refineTgCrop(r.sensorId, r.sensorMode, r.maxSize, crop, caller);
+                });
+            } else if (r.shortForm) {
+                runFitMax(std::nullopt);
+                runOutOfBound(std::nullopt);
+            } else if (!r.stepwise()) {
+                runStep(step(StepKind::Refine, ""), crop, [&] {
                     cu::refineTgCrop(r.sensorId, r.sensorMode, r.maxSize, r.binNum, r.minSize, crop,
                                      caller);
                 });
-                break;
+            } else {
+                // Every step of the pipeline is measured against minSize's aspect ratio.
+                runAspect(kPipelineAspectTolerance);
+                runFitMax(r.minSize);
+                runOutOfBound(r.minSize);
+                runP1Min();
             }
-            // Every step of the pipeline is measured against minSize's aspect ratio.
-            runAspect(kPipelineAspectTolerance);
-            runFitMax(r.minSize);
-            runOutOfBound(r.minSize);
-            runP1Min();
-            break;
-        case Operation::RefineShort:
-            if (!r.stepwise) {
-                runStep(step("refine", "refineTgCrop", "short form"), crop, [&] {
-                    cu::refineTgCrop(r.sensorId, r.sensorMode, r.maxSize, crop, caller);
-                });
-                break;
-            }
-            runFitMax(std::nullopt);
-            runOutOfBound(std::nullopt);
             break;
         case Operation::OutOfBound:
             runOutOfBound(std::nullopt);
@@ -174,12 +165,12 @@ void RequestRun::runTyped(T& crop) {
             runP1Min();
             break;
         case Operation::Transform:
-            runStep(step("transform", "transformTgDomain",
+            runStep(step(StepKind::Transform,
                          fromActiveNote(r.sensorId, r.sensorMode)),
                     crop, [&] { cu::transformTgDomain(r.sensorId, r.sensorMode, crop); });
             break;
         case Operation::TransformOther:
-            runStep(step("transform-other", "transformOtherTgDomainIfNeed",
+            runStep(step(StepKind::TransformOther,
                          r.sensorMode == r.targetMode
                                  ? "same mode"
                                  : toActiveNote(r.sensorId, r.sensorMode) + "; " +

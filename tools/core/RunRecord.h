@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "StepKind.h"
+
 namespace zyrcam::croputil {
 
 // Bit for bit: -0.0 differs from 0.0, and a NaN equals the same NaN.
@@ -45,8 +47,7 @@ struct LogLine {
 };
 
 struct StepRecord {
-    std::string name;  // the tool's step name: aspect, fit-max, out-of-bound, p1-min, transform...
-    std::string call;  // the library operation it called
+    StepKind kind = StepKind::Refine;
     CropValue before;
     CropValue after;  // for a step that ended the process: the crop as the assertion left it
     std::vector<LogLine> log;

@@ -9,6 +9,7 @@
 #include "ChangeDescription.h"
 #include "NumberText.h"
 #include "RecordJson.h"
+#include "Subcommands.h"
 #include "SvgPicture.h"
 
 namespace zyrcam::croputil {
@@ -45,18 +46,16 @@ std::string logLineText(const LogLine& line) {
 
 std::string typeName(const Request& request) { return request.useFloat ? "MRectF" : "MRect"; }
 
-json sizeJson(const NSCam::MSize& size) { return json{{"w", size.w}, {"h", size.h}}; }
-
 json inputsJson(const Request& r) {
     json inputs{{"type", typeName(r)}, {"crop", r.cropText}, {"sensorId", r.sensorId}};
     switch (r.operation) {
         case Operation::Refine:
-            inputs["minSize"] = sizeJson(r.minSize);
-            inputs["binNum"] = r.binNum;
-            inputs["callerName"] = r.callerName;
-            [[fallthrough]];
-        case Operation::RefineShort:
-            inputs["form"] = r.operation == Operation::Refine ? "full" : "short";
+            if (!r.shortForm) {
+                inputs["minSize"] = sizeJson(r.minSize);
+                inputs["binNum"] = r.binNum;
+                inputs["callerName"] = r.callerName;
+            }
+            inputs["form"] = r.shortForm ? "short" : "full";
             [[fallthrough]];
         case Operation::OutOfBound:
         case Operation::FitMax:
@@ -115,7 +114,7 @@ std::string traceText(const Request& request, const RunRecord& record) {
     int index = 1;
     for (const StepRecord& step : record.steps) {
         const ChangeDescription change = describeChange(step);
-        out << index++ << " " << step.name << ": " << step.after.text << "  ";
+        out << index++ << " " << stepName(step.kind) << ": " << step.after.text << "  ";
         if (step.endedProcess) {
             out << "ended the process";
         } else {
@@ -123,7 +122,7 @@ std::string traceText(const Request& request, const RunRecord& record) {
             if (!change.detail.empty()) out << " " << change.detail;
         }
         if (!change.aspectText.empty()) out << "; " << change.aspectText;
-        out << "\n    " << step.call << (step.note.empty() ? "" : ": " + step.note) << "\n";
+        out << "\n    " << stepCall(step.kind) << (step.note.empty() ? "" : ": " + step.note) << "\n";
         for (const LogLine& line : step.log) out << "    log " << logLineText(line) << "\n";
     }
     out << plainText(record);
@@ -144,7 +143,7 @@ std::string pictureSvg(const Request& request, const RunRecord& record) {
         int index = 1;
         for (const StepRecord& step : record.steps) {
             shapes.push_back(SvgShape{SvgShape::Role::Step,
-                                      std::to_string(index++) + " " + step.name, step.after,
+                                      std::to_string(index++) + " " + stepName(step.kind), step.after,
                                       stepDetail(step)});
         }
     };
@@ -219,6 +218,23 @@ std::string pictureSvg(const Request& request, const RunRecord& record) {
         panel.title += " - the library ended the process";
     }
     return renderSvg(title, {panel});
+}
+
+RenderedRun renderRun(const Request& request, const RunRecord& record) {
+    RenderedRun rendered;
+    switch (request.output) {
+        case OutputForm::Plain:
+            rendered.standardOutput = plainText(record);
+            break;
+        case OutputForm::Trace:
+            rendered.standardOutput = traceText(request, record);
+            break;
+        case OutputForm::Json:
+            rendered.standardOutput = jsonText(request, record);
+            break;
+    }
+    if (request.picture) rendered.picture = pictureSvg(request, record);
+    return rendered;
 }
 
 std::string assertionReport(const Request& request, const std::string& message) {

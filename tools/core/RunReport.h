@@ -25,6 +25,15 @@ std::string jsonText(const Request& request, const RunRecord& record);
 // one panel per coordinate domain.
 std::string pictureSvg(const Request& request, const RunRecord& record);
 
+// What a run writes: standard output in the form the request asks for, and the picture when it
+// asks for one.
+struct RenderedRun {
+    std::string standardOutput;
+    std::string picture;  // empty when no picture was asked for
+};
+
+RenderedRun renderRun(const Request& request, const RunRecord& record);
+
 // For standard error: the assertion message and one line with every input of the request.
 std::string assertionReport(const Request& request, const std::string& message);
 

@@ -19,11 +19,6 @@ constexpr double kCornerTolerance = 0.5;
 // Relative difference from which the two axes' scales count as different.
 constexpr double kScaleTolerance = 1e-6;
 
-std::string matrixText(const simplifiedMatrix& m) {
-    return "scale " + floatText(m.scaleX) + "," + floatText(m.scaleY) + " offset " +
-           floatText(m.offsetX) + "," + floatText(m.offsetY);
-}
-
 std::string pointText(double x, double y) { return decimalText(x) + "," + decimalText(y); }
 
 struct Point {
