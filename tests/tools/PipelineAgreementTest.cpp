@@ -35,47 +35,19 @@ struct Case {
 };
 
 // Each changes the crop in a different set of steps, or ends the process.
+// clang-format off
 const Case kCases[] = {
-        {"unchanged", false, false, {0, 0, 1920, 1440}, {1920, 1440}, {640, 480}, 1},
-        {"fit only", false, false, {0, 0, 4000, 3000}, {1920, 1080}, {640, 480}, 1},
-        {"three steps change it",
-         false,
-         false,
-         {-100, 20, 100, 50},
-         {1920, 1080},
-         {640, 480},
-         2},
-        {"aspect, fit and move",
-         false,
-         false,
-         {1000, 900, 3000, 1000},
-         {1920, 1080},
-         {1920, 1080},
-         1},
-        {"float fractions",
-         false,
-         true,
-         {0.5f, 10.25f, 1920.5f, 1080.25f},
-         {1920, 1080},
-         {48, 37},
-         1},
-        {"short form", true, true, {-5, -5, 2000, 50}, {1920, 1080}, {0, 0}, 0},
-        {"zero minSize ends it",
-         false,
-         false,
-         {0, 0, 4000, 3000},
-         {1920, 1080},
-         {640, 0},
-         1},
-        {"bin 0 ends it", false, true, {-10, 20, 100, 50}, {1920, 1080}, {640, 480}, 0},
-        {"negative corner ends it",
-         false,
-         true,
-         {0, 0, 10, 10},
-         {639, 480},
-         {640, 480},
-         1},
+        {"unchanged",               false, false, {0, 0, 1920, 1440},                 {1920, 1440}, {640, 480}, 1},
+        {"fit only",                false, false, {0, 0, 4000, 3000},                 {1920, 1080}, {640, 480}, 1},
+        {"three steps change it",   false, false, {-100, 20, 100, 50},                {1920, 1080}, {640, 480}, 2},
+        {"aspect, fit and move",    false, false, {1000, 900, 3000, 1000},            {1920, 1080}, {1920, 1080}, 1},
+        {"float fractions",         false, true,  {0.5f, 10.25f, 1920.5f, 1080.25f},  {1920, 1080}, {48, 37}, 1},
+        {"short form",              true,  true,  {-5, -5, 2000, 50},                 {1920, 1080}, {0, 0}, 0},
+        {"zero minSize ends it",    false, false, {0, 0, 4000, 3000},                 {1920, 1080}, {640, 0}, 1},
+        {"bin 0 ends it",           false, true,  {-10, 20, 100, 50},                 {1920, 1080}, {640, 480}, 0},
+        {"negative corner ends it", false, true,  {0, 0, 10, 10},                     {639, 480},   {640, 480}, 1},
 };
+// clang-format on
 
 Request requestOf(const Case& c) {
     Request r;

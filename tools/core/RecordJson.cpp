@@ -36,9 +36,15 @@ void to_json(json& j, const LogLine& line) {
 
 void to_json(json& j, const StepRecord& step) {
     const ChangeDescription change = describeChange(step);
-    j = json{{"name", stepName(step.kind)}, {"call", stepCall(step.kind)},     {"before", step.before},
-             {"after", step.after}, {"change", change.kind}, {"detail", change.detail},
-             {"note", step.note},   {"log", step.log},       {"endedProcess", step.endedProcess}};
+    j = json{{"name", stepName(step.kind)},
+             {"call", stepCall(step.kind)},
+             {"before", step.before},
+             {"after", step.after},
+             {"change", change.kind},
+             {"detail", change.detail},
+             {"note", step.note},
+             {"log", step.log},
+             {"endedProcess", step.endedProcess}};
     if (step.reference) {
         j["reference"] = sizeJson(*step.reference);
         j["aspectError"] = numberJson(change.aspectError);

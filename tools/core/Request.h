@@ -30,7 +30,7 @@ enum class OutputForm {
 struct Request {
     Operation operation = Operation::Refine;
     bool shortForm = false;  // Refine only: fit to maxSize and out of bound
-    bool useFloat = false;  // MRectF instead of MRect
+    bool useFloat = false;   // MRectF instead of MRect
     NSCam::MRect intCrop{};
     NSCam::MRectF floatCrop{};
     std::string cropText;  // the crop as given on the command line

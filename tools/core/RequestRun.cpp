@@ -99,9 +99,8 @@ void RequestRun::runTyped(T& crop) {
     // The four corrections, each run the same way alone and as a step of the stepwise pipeline.
     // `reference` is the size whose aspect ratio the crop is measured against.
     const auto runAspect = [&](float tolerance) {
-        StepRecord s =
-                step(StepKind::Aspect,
-                     "reference " + sizeText(r.minSize) + ", tolerance " + floatText(tolerance));
+        StepRecord s = step(StepKind::Aspect, "reference " + sizeText(r.minSize) + ", tolerance " +
+                                                      floatText(tolerance));
         s.reference = r.minSize;
         runStep(s, crop,
                 [&] { cu::refineCropFromAspectRatio(r.sensorId, r.minSize, crop, tolerance); });
@@ -119,10 +118,9 @@ void RequestRun::runTyped(T& crop) {
         runStep(s, crop, [&] { cu::refineOutOfBound(r.sensorId, r.sensorMode, r.maxSize, crop); });
     };
     const auto runP1Min = [&] {
-        StepRecord s =
-                step(StepKind::P1Min,
-                     "minSize " + sizeText(r.minSize) + " x bin " + std::to_string(r.binNum) +
-                             ", centred in " + frame + ", caller " + r.callerName);
+        StepRecord s = step(StepKind::P1Min, "minSize " + sizeText(r.minSize) + " x bin " +
+                                                     std::to_string(r.binNum) + ", centred in " +
+                                                     frame + ", caller " + r.callerName);
         s.reference = r.minSize;
         runStep(s, crop, [&] {
             cu::refineCropFromP1MinSize(r.sensorId, r.sensorMode, r.maxSize, r.binNum, r.minSize,
@@ -165,9 +163,8 @@ void RequestRun::runTyped(T& crop) {
             runP1Min();
             break;
         case Operation::Transform:
-            runStep(step(StepKind::Transform,
-                         fromActiveNote(r.sensorId, r.sensorMode)),
-                    crop, [&] { cu::transformTgDomain(r.sensorId, r.sensorMode, crop); });
+            runStep(step(StepKind::Transform, fromActiveNote(r.sensorId, r.sensorMode)), crop,
+                    [&] { cu::transformTgDomain(r.sensorId, r.sensorMode, crop); });
             break;
         case Operation::TransformOther:
             runStep(step(StepKind::TransformOther,

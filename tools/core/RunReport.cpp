@@ -122,7 +122,8 @@ std::string traceText(const Request& request, const RunRecord& record) {
             if (!change.detail.empty()) out << " " << change.detail;
         }
         if (!change.aspectText.empty()) out << "; " << change.aspectText;
-        out << "\n    " << stepCall(step.kind) << (step.note.empty() ? "" : ": " + step.note) << "\n";
+        out << "\n    " << stepCall(step.kind) << (step.note.empty() ? "" : ": " + step.note)
+            << "\n";
         for (const LogLine& line : step.log) out << "    log " << logLineText(line) << "\n";
     }
     out << plainText(record);
@@ -143,8 +144,8 @@ std::string pictureSvg(const Request& request, const RunRecord& record) {
         int index = 1;
         for (const StepRecord& step : record.steps) {
             shapes.push_back(SvgShape{SvgShape::Role::Step,
-                                      std::to_string(index++) + " " + stepName(step.kind), step.after,
-                                      stepDetail(step)});
+                                      std::to_string(index++) + " " + stepName(step.kind),
+                                      step.after, stepDetail(step)});
         }
     };
     auto resultShape = [&record](std::vector<SvgShape>& shapes) {

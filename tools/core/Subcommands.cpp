@@ -7,9 +7,9 @@
 #include <sstream>
 
 #include "ArgumentParsing.h"
+#include "ExitStatus.h"
 #include "NumberText.h"
 #include "SensorReport.h"
-#include "ExitStatus.h"
 #include "UsageError.h"
 
 namespace zyrcam::croputil {
