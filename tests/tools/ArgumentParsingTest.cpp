@@ -45,8 +45,9 @@ TEST(CropArgument, FloatFormKeepsFractionsAndNonFiniteValues) {
 }
 
 TEST(CropArgument, RefusesMalformedValuesNamingOptionValueAndForm) {
-    const char* bad[] = {"1,2,3",     "1,2,3,4,5", "",          "1,,3,4",           "{1,2-3x4",
-                         "{1,2,3,4}", "1, 2,3,4",  "0x1,0,1,1", "2147483648,0,1,1", "{1,2-3x4}x"};
+    const char* bad[] = {"1,2,3",        "1,2,3,4,5", "",          "1,,3,4",           "{1,2-3x4",
+                         "{1,2,3,4}",    "1, 2,3,4",  "0x1,0,1,1", "2147483648,0,1,1", "{1,2-3x4}x",
+                         "{1,2-3x4junk}"};
     for (const char* text : bad) {
         SCOPED_TRACE(text);
         try {
@@ -83,6 +84,9 @@ TEST(SizeAndNumberArguments, CheckRangeAndSign) {
         SCOPED_TRACE(text);
         EXPECT_THROW(parseInt32("--bin", text), UsageError);
     }
+    EXPECT_EQ(parseInt32Or("--sensor", "", 7), 7);
+    EXPECT_EQ(parseInt32Or("--sensor", "-3", 7), -3);
+    EXPECT_THROW(parseInt32Or("--sensor", "x", 7), UsageError);
     EXPECT_EQ(parseFloat("--tolerance", "0.1"), 0.1f);
     EXPECT_THROW(parseFloat("--tolerance", "0,1"), UsageError);
 }

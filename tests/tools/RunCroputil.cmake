@@ -1,6 +1,7 @@
 # Runs croputil with ARGS (joined with '|') and checks: exit status STATUS; the last line of standard
 # output equal to LAST_LINE (a regular expression when it is ".*"), or standard output empty when
-# LAST_LINE is not given; standard error matching the regular expression STDERR when given.
+# LAST_LINE is not given; standard error matching the regular expression STDERR when given, and
+# not matching STDERR_LACKS when given.
 # FORKS: the run needs fork(). ZYRCAM_TEST_NO_FORK means what it means to the C++ tests
 # (tests/support/ForkAvailability.h): unset, empty or "0" is fork() working, anything else not.
 set(no_fork "$ENV{ZYRCAM_TEST_NO_FORK}")
@@ -32,6 +33,12 @@ if(NOT STDERR STREQUAL "")
     string(REPLACE "\n" " " flat_err "${err}")
     if(NOT flat_err MATCHES "${STDERR}")
         string(APPEND failures "standard error does not match '${STDERR}'\n")
+    endif()
+endif()
+if(NOT STDERR_LACKS STREQUAL "")
+    string(REPLACE "\n" " " flat_err "${err}")
+    if(flat_err MATCHES "${STDERR_LACKS}")
+        string(APPEND failures "standard error matches '${STDERR_LACKS}'\n")
     endif()
 endif()
 if(NOT failures STREQUAL "")

@@ -92,6 +92,47 @@ TEST(SvgPicture, RefineShowsFrameInputEachStepAndResult) {
                 1920.0 / 640.0, 0.01);
 }
 
+struct DrawnRect {
+    double x, y, width, height;
+};
+
+// The first rectangle after `opening`, as drawn.
+DrawnRect rectIn(const std::string& svg, const std::string& opening) {
+    static const std::regex rect(
+            R"re(<rect x="([-0-9.]+)" y="([-0-9.]+)" width="([-0-9.]+)" height="([-0-9.]+)")re");
+    std::smatch m;
+    const std::size_t group = svg.find(opening);
+    if (group == std::string::npos) return DrawnRect{0, 0, 0, 0};
+    const std::string rest = svg.substr(group);
+    if (!std::regex_search(rest, m, rect)) return DrawnRect{0, 0, 0, 0};
+    return DrawnRect{std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])};
+}
+
+// A single panel spans x 20..1180 and y 60..590 of the picture; the shapes are scaled to fill it
+// less a 4% margin, centred, with y growing downwards as in the crop's coordinates.
+TEST(SvgPicture, FrameFillsThePanelCentredAndCropsSitToItsScale) {
+    Request r;
+    r.operation = Operation::OutOfBound;
+    r.intCrop = NSCam::MRect{100, 200, 300, 400};
+    r.maxSize = NSCam::MSize{1920, 1080};
+    r.picture = true;
+    const std::string svg = pictureSvg(r, RequestRun(r).run());
+
+    const DrawnRect frame = rectIn(svg, "<g class=\"frame\"");
+    // The frame is wider than tall less than the panel is: its height sets the scale.
+    const double scale = 530.0 / (1080 * 1.04);
+    EXPECT_NEAR(frame.height, 1080 * scale, 0.01);
+    EXPECT_NEAR(frame.width, 1920 * scale, 0.01);
+    EXPECT_NEAR(frame.x + frame.width / 2, 20 + 1160 / 2.0, 0.01);
+    EXPECT_NEAR(frame.y + frame.height / 2, 60 + 530 / 2.0, 0.01);
+
+    const DrawnRect input = rectIn(svg, "<g class=\"input\"");
+    EXPECT_NEAR(input.x - frame.x, 100 * scale, 0.01);
+    EXPECT_NEAR(input.y - frame.y, 200 * scale, 0.01);
+    EXPECT_NEAR(input.width, 300 * scale, 0.01);
+    EXPECT_NEAR(input.height, 400 * scale, 0.01);
+}
+
 TEST(SvgPicture, TransformDrawsBothDomainsAndSkipsNonFiniteCrops) {
     Request r;
     r.operation = Operation::Transform;
