@@ -206,6 +206,9 @@ TEST(CommandLine, FatalRequestExitsWithThreeNamingTheMessageAndEveryInput) {
     ASSERT_EQ(parsed["steps"].size(), 1u);
     EXPECT_TRUE(parsed["steps"][0]["endedProcess"].get<bool>());
     EXPECT_EQ(parsed["steps"][0]["after"]["text"], "{-1,0-700x500}");
+    // The step that ended the process keeps its own log lines, the fatal one last.
+    ASSERT_FALSE(parsed["steps"][0]["log"].empty());
+    EXPECT_EQ(parsed["steps"][0]["log"].back()["text"], parsed["fatal"]);
 }
 
 // What the request renders when RequestRun runs it directly, the assertion caught by unwinding.
