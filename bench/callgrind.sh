@@ -3,14 +3,17 @@
 # croputils_callgrind_driver runs N1 and N2 times with only the scenario loop collected, and
 #   instructions per call = (Ir(N2) - Ir(N1)) / (N2 - N1)
 # which cancels the fixed costs (the first call's lazy binding, start-up). Instruction counts are
-# repeatable where times are not. Then, for a crop that the corrections change while the warning
+# repeatable where times are not. Beside the total per call it prints the library's own: the total
+# less what ran in the driver's own functions (its loop, the call and the PLT jump), which is what
+# the driver loop adds. Then, for a crop that the corrections change while the warning
 # gate is closed, it lists the functions that ran and fails if any allocates or formats text; the
 # same crop with the gate open is shown as the control, where they do run.
 #
 #   bench/callgrind.sh [BUILD_DIR]     # default: build/release; needs a Release build with
 #                                      # -DZYRCAM_BUILD_BENCHMARKS=ON, and valgrind
 #
-# Limit: a no-change full refineTgCrop costs at most 100 instructions per call (x86-64, GCC).
+# Limits (x86-64, GCC): a no-change full refineTgCrop costs at most 100 instructions per call with
+# the driver loop, and at most 60 (MRect) / 62 (MRectF) of the library's own.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -20,6 +23,7 @@ library="$build/feature/common/croputils/libzyrcam.croputils.so"
 n1=1000
 n2=11000
 full_limit=100
+declare -A own_limit=([full-no-change-MRect]=60 [full-no-change-MRectF]=62)
 
 if [ ! -x "$driver" ]; then
     echo "No driver at $driver: configure $build with -DZYRCAM_BUILD_BENCHMARKS=ON and build it." >&2
@@ -41,23 +45,37 @@ collect() {
     awk '/^(summary|totals):/ { print $2; exit }' "$out"
 }
 
+# Instructions of the same run in the driver's own functions.
+driver_part() {
+    callgrind_annotate --inclusive=no --threshold=100 "$work/$1.$2.out" 2>/dev/null |
+        awk -v exe="$(basename "$driver")]" 'index($0, exe) { gsub(/,/, "", $1); sum += $1 }
+                                           END { print sum + 0 }'
+}
+
+per_call() {
+    awk -v a="$1" -v b="$2" -v n1="$n1" -v n2="$n2" 'BEGIN { printf "%.1f", (b - a) / (n2 - n1) }'
+}
+
 status=0
-printf '%-36s %s\n' "scenario" "instructions per call"
+printf '%-36s %s\n' "scenario" "instructions per call: total, library's own"
 while read -r scenario; do
     ir1="$(collect "$scenario" "$n1")"
     ir2="$(collect "$scenario" "$n2")"
-    per_call="$(awk -v a="$ir1" -v b="$ir2" -v n1="$n1" -v n2="$n2" \
-            'BEGIN { printf "%.1f", (b - a) / (n2 - n1) }')"
+    total="$(per_call "$ir1" "$ir2")"
+    own="$(per_call "$((ir1 - $(driver_part "$scenario" "$n1")))" \
+                    "$((ir2 - $(driver_part "$scenario" "$n2")))")"
     note=""
     if [[ "$scenario" == full-no-change-* ]]; then
-        if awk -v x="$per_call" -v l="$full_limit" 'BEGIN { exit !(x <= l) }'; then
-            note="(limit $full_limit: ok)"
+        limit="${own_limit[$scenario]}"
+        if awk -v x="$total" -v l="$full_limit" -v o="$own" -v m="$limit" \
+                'BEGIN { exit !(x <= l && o <= m) }'; then
+            note="(limits $full_limit / $limit: ok)"
         else
-            note="(limit $full_limit: EXCEEDED)"
+            note="(limits $full_limit / $limit: EXCEEDED)"
             status=1
         fi
     fi
-    printf '%-36s %8s %s\n' "$scenario" "$per_call" "$note"
+    printf '%-36s %8s %8s %s\n' "$scenario" "$total" "$own" "$note"
 done < <("$driver" --list)
 
 # Functions that allocate or build text; none may run while the warning gate is closed.
