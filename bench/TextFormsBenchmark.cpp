@@ -223,7 +223,7 @@ void localeCheck(benchmark::State& state) {
 }  // namespace
 
 void registerTextFormBenchmarks() {
-    for (const int precision : {kToString, 0, 2, 6}) {
+    for (const int precision : {kToString, 0, 2, 6, 12}) {
         registerGroup<MRect>("MRect", precision);
         registerGroup<MRectF>("MRectF", precision);
     }
