@@ -5,6 +5,7 @@
 #include <croputils/CropUtils.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <ios>
@@ -12,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 namespace NSCam {
 namespace Feature {
@@ -70,6 +72,22 @@ std::string formatThroughStream(const T& rect, std::int32_t precision) {
     return stream.str();
 }
 
+// The exact float writer with its precision known to the compiler: the powers of ten and the digit
+// loops fold into constants, which a precision read at run time would keep from happening.
+template <int kPrecision>
+std::string formatExact(const MRectF& rect) {
+    return recttext::format(rect, kPrecision);
+}
+
+template <int... kPrecisions>
+constexpr auto exactFormatters(std::integer_sequence<int, kPrecisions...>) {
+    return std::array<std::string (*)(const MRectF&), sizeof...(kPrecisions)>{
+            formatExact<kPrecisions>...};
+}
+
+constexpr auto kExactFormatters =
+        exactFormatters(std::make_integer_sequence<int, recttext::kMaxExactPrecision + 1>());
+
 }  // namespace
 
 template <typename T>
@@ -83,6 +101,9 @@ std::string toStringWPrecision(const T& rect, std::int32_t precision) {
     const std::int32_t digits = precision < 0 ? 6 : precision;
     const bool bufferFits = !std::is_same_v<T, MRectF> || digits <= recttext::kMaxFastPrecision;
     if (bufferFits && globalLocaleIsClassic()) {
+        if constexpr (std::is_same_v<T, MRectF>) {
+            if (digits <= recttext::kMaxExactPrecision) return kExactFormatters[digits](rect);
+        }
         return recttext::format(rect, digits);
     }
     return formatThroughStream(rect, precision);
