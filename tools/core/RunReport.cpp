@@ -216,7 +216,13 @@ std::string pictureSvg(const Request& request, const RunRecord& record) {
     stepShapes(panel.shapes);
     resultShape(panel.shapes);
     if (record.fatalMessage) {
-        panel.title += " - the library ended the process";
+        panel.fatalMessage = *record.fatalMessage;
+        // The bound test of the P1 minimum size refuses a crop whose top-left corner is negative.
+        if (!record.steps.empty() && record.fatalMessage->find("out of Bound") != std::string::npos) {
+            const CropValue& tested = record.steps.back().after;
+            if (tested.x < 0) panel.refusedEdges.push_back(SvgShape::Edge::Left);
+            if (tested.y < 0) panel.refusedEdges.push_back(SvgShape::Edge::Top);
+        }
     }
     return renderSvg(title, {panel});
 }
