@@ -517,10 +517,15 @@ private:
                 const double skipB = std::max(p.badge.width(), kBadgeHeight) / 2 + 4;
                 if (length > skipA + skipB + 6) {
                     const double ux = (b.x - a.x) / length, uy = (b.y - a.y) / length;
-                    out << line(Point{a.x + ux * skipA, a.y + uy * skipA},
-                                Point{b.x - ux * skipB, b.y - uy * skipB},
-                                "class=\"order\" stroke=\"#444444\" stroke-width=\"1.3\" "
-                                "marker-end=\"url(#arrow)\"");
+                    const Point from{a.x + ux * skipA, a.y + uy * skipA};
+                    const Point tip{b.x - ux * skipB, b.y - uy * skipB};
+                    out << line(from, Point{tip.x - ux * 6, tip.y - uy * 6},
+                                "class=\"order\" stroke=\"#444444\" stroke-width=\"1.3\"");
+                    // The arrowhead, drawn in place (the picture refers to nothing outside it).
+                    out << "<path class=\"order\" d=\"M" << num(tip.x) << "," << num(tip.y) << " L"
+                        << num(tip.x - ux * 8 - uy * 4) << "," << num(tip.y - uy * 8 + ux * 4)
+                        << " L" << num(tip.x - ux * 8 + uy * 4) << ","
+                        << num(tip.y - uy * 8 - ux * 4) << " z\" fill=\"#444444\"/>\n";
                 }
             }
             previous = &p;
@@ -790,9 +795,6 @@ std::string renderSvg(const std::string& title, const std::vector<SvgPanel>& pan
         << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << num(kWidth) << "\" height=\""
         << num(height) << "\" viewBox=\"0 0 " << num(kWidth) << " " << num(height) << "\""
         << " font-family=\"DejaVu Sans Mono, Liberation Mono, monospace\">\n"
-        << "<defs><marker id=\"arrow\" viewBox=\"0 0 10 10\" refX=\"9\" refY=\"5\" "
-           "markerWidth=\"7\" markerHeight=\"7\" orient=\"auto\"><path d=\"M0,0 L10,5 L0,10 z\" "
-           "fill=\"#444444\"/></marker></defs>\n"
         << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n"
         << body.str() << "</svg>\n";
     return svg.str();
