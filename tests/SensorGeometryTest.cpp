@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -359,7 +361,7 @@ TEST(SensorGeometryFile, MalformedFilesNameTheProblem) {
             {"toActive beyond the float range",
              withMode(R"(, "toActive": [1e39, 0, 1, 0])"),
              {"f.json: sensors[0].modes[0]: \"toActive\" must be four numbers [scaleX, offsetX, "
-              "scaleY, offsetY] within the float range, got [1e+39, 0, 1, 0]",
+              "scaleY, offsetY] within the float range, got [1e39, 0, 1, 0]",
               kDropped3},
              {}},
             {"mode not an object",
@@ -393,6 +395,52 @@ TEST(SensorGeometryFile, MalformedFilesNameTheProblem) {
              {"f.json: sensors[0].modes[0]: unknown key \"toactive\" ignored (known keys: "
               "\"mode\", \"tgSize\", \"activeCrop\", \"fromActive\", \"toActive\")"},
              {3}},
+            // A number beyond the double range is a parse problem like any other, with its place.
+            {"number beyond the double range",
+             "{\"sensors\": [\n  {\"id\": 1e999}]}",
+             {"f.json: not valid JSON: parse error at line 2, column 14: number overflow parsing "
+              "'1e999'"},
+             {}},
+            // Which of two values was meant is unknown: the object is not used.
+            {"duplicate key in a sensor",
+             R"({"sensors": [{"id": 0, "id": 7, "activeArray": [8, 8],
+                 "modes": [{"mode": 0, "tgSize": [8, 8], "activeCrop": [0, 0, 8, 8]}]}]})",
+             {"f.json: sensors[0]: duplicate key \"id\": a key may appear once in an object, so "
+              "neither value is used",
+              "f.json: sensors[0]: sensor 0 dropped: its matrix requests answer false"},
+             {}},
+            {"duplicate key in a mode",
+             withModes(R"({"mode": 1, "tgSize": [2000, 1500], "tgSize": [2000, 1500],
+                           "activeCrop": [0, 0, 4000, 3000]})"),
+             {"f.json: sensors[0].modes[0]: duplicate key \"tgSize\": a key may appear once in an "
+              "object, so neither value is used",
+              kDropped3},
+             {}},
+            {"duplicate sensors at the top level",
+             R"({"sensors": [{"id": 1, "activeArray": [8, 8], "modes": [{"mode": 0,
+                 "tgSize": [8, 8], "activeCrop": [0, 0, 8, 8]}]}], "sensors": []})",
+             {"f.json: duplicate key \"sensors\": a key may appear once in an object, so neither "
+              "value is used"},
+             {}},
+            // Echoes stay one line: control characters escaped (a NUL included), long text cut.
+            {"control characters in a key",
+             withMode(std::string(R"(, "a\u001b[31m\nb\u0000c\u0085": 0)")),
+             {"f.json: sensors[0].modes[0]: unknown key \"a\\x1b[31m\\nb\\x00c\\xc2\\x85\" ignored "
+              "(known keys: \"mode\", \"tgSize\", \"activeCrop\", \"fromActive\", \"toActive\")"},
+             {3}},
+            {"a long key",
+             withMode(", \"" + std::string(100000, 'k') + "\": 0"),
+             {"f.json: sensors[0].modes[0]: unknown key \"" + std::string(80, 'k') +
+              "...\" ignored (known keys: \"mode\", \"tgSize\", \"activeCrop\", \"fromActive\", "
+              "\"toActive\")"},
+             {3}},
+            {"a long string value",
+             withModes(R"({"mode": 1, "tgSize": ")" + std::string(100000, 'v') +
+                       R"(", "activeCrop": [0, 0, 4000, 3000]})"),
+             {"f.json: sensors[0].modes[0]: \"tgSize\" must be two positive integers, got \"" +
+                      std::string(79, 'v') + "...",
+              kDropped3},
+             {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -431,8 +479,40 @@ TEST(SensorGeometryFile, PathologicalTextIsRefusedWithoutCrashing) {
     EXPECT_EQ(binary.problems[0].rfind("bin.json: not valid JSON: ", 0), 0u);
 }
 
+// A million bad sensors must cost neither a million lines nor the memory for them: the first
+// problems are listed in full and the rest counted.
+TEST(SensorGeometryFile, ProblemsPastTheFirstFiftyAreCounted) {
+    std::string json = "{\"sensors\": [{}";
+    for (int i = 1; i < 100000; ++i) json += ", {}";
+    json += "]}";
+    const SensorGeometryTable table = NSCamHW::parseSensorGeometry(json, "f.json");
+    EXPECT_TRUE(table.sensors.empty());
+    // Each {} lacks its three keys and is dropped: four problems.
+    EXPECT_EQ(table.unlistedProblems, 4u * 100000 - 50);
+    ASSERT_EQ(table.problems.size(), 51u);
+    EXPECT_EQ(table.problems[0],
+              "f.json: sensors[0]: \"id\" is missing: expected an integer from -2147483648 to "
+              "2147483647");
+    EXPECT_EQ(table.problems.back(), "f.json: and 399950 more problem(s), not listed");
+
+    // One entry past the values the reader holds at once is refused as a whole.
+    std::string zeros = "0";
+    for (int i = 0; i < 200000; ++i) zeros += ",0";
+    const SensorGeometryTable many = NSCamHW::parseSensorGeometry(
+            withMode(R"(, "x": [)" + zeros + "]"), "f.json");
+    EXPECT_TRUE(many.sensors.empty());
+    EXPECT_EQ(many.problems,
+              std::vector<std::string>{"f.json: holds more than 100000 values in one entry: not "
+                                       "read further (a sensor-geometry file holds a few dozen "
+                                       "for each sensor)"});
+}
+
 TEST(SensorGeometryFile, UnreadablePathsAreOneProblemAndNoSensors) {
     TempDir dir;
+    const std::string fifo = dir.path() + "/fifo.json";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string oversized = dir.write("oversized.json", "{}");
+    ASSERT_EQ(truncate(oversized.c_str(), (16 << 20) + 1), 0);  // sparse: no disk space taken
     struct Row {
         const char* name;
         std::string path;
@@ -441,7 +521,19 @@ TEST(SensorGeometryFile, UnreadablePathsAreOneProblemAndNoSensors) {
     const Row rows[] = {
             {"missing file", dir.path() + "/absent.json",
              dir.path() + "/absent.json: cannot open the file: No such file or directory"},
-            {"a directory", dir.path(), dir.path() + ": cannot read the file: Is a directory"},
+            // Only regular files are read: a device could be read forever, a FIFO would wait for
+            // a writer.
+            {"a directory", dir.path(),
+             dir.path() + ": is a directory, not a regular file: expected a sensor-geometry JSON "
+                          "file"},
+            {"/dev/zero", "/dev/zero",
+             "/dev/zero: is a character device, not a regular file: expected a sensor-geometry "
+             "JSON file"},
+            {"a FIFO", fifo,
+             fifo + ": is a FIFO, not a regular file: expected a sensor-geometry JSON file"},
+            {"a file past the size cap", oversized,
+             oversized + ": the file holds more than 16777216 bytes (16 MiB), the most a "
+                         "sensor-geometry file may hold"},
             {"empty path", "", "\"\": cannot open an empty file name"},
     };
     for (const Row& row : rows) {

@@ -1,25 +1,32 @@
 #include <zyrcam/hwutils/SensorGeometry.h>
+#include <zyrcam/platform/ShownText.h>
+#include <zyrcam/platform/StderrWrite.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <limits>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <utility>
+
+#include "GeometryFileText.h"
+#include "JsonTree.h"
+#include "ProblemList.h"
 
 namespace NSCamHW {
 
 namespace {
 
-using Json = nlohmann::json;
+using Kind = JsonValue::Kind;
 
 constexpr const char* kBuiltInSourceName = "built-in default";
 constexpr const char* kProblemPrefix = "libzyrcam_hwutils: ";
-constexpr std::size_t kMaxShownValueLength = 60;
+constexpr const char* kSensorsKey = "sensors";
+// Raw text gathered for a shown value before it is escaped and cut.
+constexpr std::size_t kGatheredValueBytes = 4 * zyrcam::platform::kShownCharacters;
 
 constexpr std::int64_t kInt32Min = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
@@ -52,79 +59,56 @@ SensorModeGeometry makeMode(std::uint32_t mode, NSCam::MSize tgSize, NSCam::MRec
 
 // Arrays as [0, 1080]. Stops once `out` is long enough to be cut, and at a depth that a file
 // with absurdly nested arrays cannot use to exhaust the stack.
-void appendCompactText(const Json& value, std::string& out, int depth) {
-    if (out.size() > kMaxShownValueLength) return;
-    if (value.is_object()) {
-        out += value.empty() ? "{}" : "{...}";
-        return;
-    }
-    if (!value.is_array()) {
-        out += value.dump(-1, ' ', false, Json::error_handler_t::replace);
-        return;
+void appendCompactText(const JsonValue& value, std::string& out, int depth) {
+    if (out.size() > kGatheredValueBytes) return;
+    switch (value.kind) {
+        case Kind::Null: out += "null"; return;
+        case Kind::Boolean: out += value.boolean ? "true" : "false"; return;
+        case Kind::Number: out += value.text; return;
+        case Kind::String:
+            out += '"';
+            out.append(value.text, 0, kGatheredValueBytes);
+            out += '"';
+            return;
+        case Kind::Object: out += value.items.empty() ? "{}" : "{...}"; return;
+        case Kind::TooDeep: out += value.tooDeepArray ? "[...]" : "{...}"; return;
+        case Kind::Array: break;
     }
     if (depth >= 8) {
         out += "[...]";
         return;
     }
     out += '[';
-    for (std::size_t i = 0; i < value.size() && out.size() <= kMaxShownValueLength; ++i) {
+    for (std::size_t i = 0; i < value.items.size() && out.size() <= kGatheredValueBytes; ++i) {
         if (i > 0) out += ", ";
-        appendCompactText(value[i], out, depth + 1);
+        appendCompactText(value.items[i], out, depth + 1);
     }
     out += ']';
 }
 
-// The value as the file wrote it, shortened so that one problem stays one readable line.
-std::string shown(const Json& value) {
+// The value as the file wrote it, shortened and escaped so that one problem stays one line.
+std::string shown(const JsonValue& value) {
     std::string text;
     appendCompactText(value, text, 0);
-    if (text.size() > kMaxShownValueLength) text = text.substr(0, kMaxShownValueLength - 3) + "...";
-    return text;
+    return zyrcam::platform::shownText(text);
 }
 
 std::string quoted(const char* key) { return std::string("\"") + key + "\""; }
-
-// The value when it is a whole number in the int64 range, written with or without a fraction.
-std::optional<std::int64_t> integerOf(const Json& value) {
-    if (value.is_number_unsigned()) {
-        const auto u = value.get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-            return std::nullopt;
-        }
-        return static_cast<std::int64_t>(u);
-    }
-    if (value.is_number_integer()) return value.get<std::int64_t>();
-    // A whole number written with a fraction (4000.0) is still that number.
-    if (value.is_number_float()) {
-        const double d = value.get<double>();
-        if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) < 9.0e18) {
-            return static_cast<std::int64_t>(d);
-        }
-    }
-    return std::nullopt;
+std::string quotedFromFile(const std::string& key) {
+    return "\"" + zyrcam::platform::shownText(key) + "\"";
 }
 
-// Collects the problems of one source, each line naming the source and where in it.
-class ProblemList {
-public:
-    ProblemList(const std::string& source, std::vector<std::string>& lines)
-        : mSource(source), mLines(lines) {}
-
-    void add(const std::string& where, const std::string& what) {
-        mLines.push_back(where.empty() ? mSource + ": " + what
-                                       : mSource + ": " + where + ": " + what);
-    }
-
-private:
-    const std::string& mSource;
-    std::vector<std::string>& mLines;
-};
+// The value when it is a whole number in the int64 range, written with or without a fraction.
+std::optional<std::int64_t> integerOf(const JsonValue& value) {
+    if (value.kind != Kind::Number || !value.whole) return std::nullopt;
+    return value.integer;
+}
 
 // Reads the fields of one JSON object, reporting each problem under `where`. `ok()` turns false
 // at the first problem that makes the object unusable.
 class ObjectReader {
 public:
-    ObjectReader(const Json& object, std::string where, ProblemList& problems)
+    ObjectReader(const JsonValue& object, std::string where, ProblemList& problems)
         : mObject(object), mWhere(std::move(where)), mProblems(problems) {}
 
     bool ok() const { return mOk; }
@@ -139,31 +123,53 @@ public:
     // Reports keys the format does not know: they are ignored, which a misspelt optional key
     // would otherwise be silently.
     void warnUnknownKeys(std::initializer_list<const char*> known) {
-        for (auto it = mObject.begin(); it != mObject.end(); ++it) {
+        for (const std::string& key : mObject.keys) {
             bool isKnown = false;
-            for (const char* key : known) isKnown = isKnown || it.key() == key;
-            if (!isKnown) {
+            for (const char* knownKey : known) isKnown = isKnown || key == knownKey;
+            if (!isKnown && mProblems.listing()) {
                 std::string list;
-                for (const char* key : known) list += (list.empty() ? "" : ", ") + quoted(key);
-                mProblems.add(mWhere, "unknown key \"" + it.key() +
-                                              "\" ignored (known keys: " + list + ")");
+                for (const char* knownKey : known) {
+                    list += (list.empty() ? "" : ", ") + quoted(knownKey);
+                }
+                mProblems.add(mWhere, "unknown key " + quotedFromFile(key) +
+                                              " ignored (known keys: " + list + ")");
+            } else if (!isKnown) {
+                mProblems.add(mWhere, std::string());
             }
         }
     }
 
-    const Json* find(const char* key, const char* expected) {
-        const auto it = mObject.find(key);
-        if (it == mObject.end()) {
-            fail(quoted(key) + " is missing: expected " + expected);
-            return nullptr;
+    // A key given twice leaves it open which value is meant: the object is not used.
+    void refuseDuplicateKeys() {
+        std::vector<const std::string*> sorted;
+        sorted.reserve(mObject.keys.size());
+        for (const std::string& key : mObject.keys) sorted.push_back(&key);
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const std::string* a, const std::string* b) { return *a < *b; });
+        for (std::size_t i = 1; i < sorted.size(); ++i) {
+            if (*sorted[i] != *sorted[i - 1] || (i >= 2 && *sorted[i] == *sorted[i - 2])) continue;
+            fail("duplicate key " + quotedFromFile(*sorted[i]) +
+                 ": a key may appear once in an object, so neither value is used");
         }
-        return &*it;
+    }
+
+    const JsonValue* find(const char* key, const char* expected) {
+        const JsonValue* value = findOptional(key);
+        if (value == nullptr) fail(quoted(key) + " is missing: expected " + expected);
+        return value;
+    }
+
+    const JsonValue* findOptional(const char* key) const {
+        for (std::size_t i = 0; i < mObject.keys.size(); ++i) {
+            if (mObject.keys[i] == key) return &mObject.items[i];
+        }
+        return nullptr;
     }
 
     std::optional<std::int64_t> integer(const char* key, std::int64_t min, std::int64_t max) {
         const std::string expected =
                 "an integer from " + std::to_string(min) + " to " + std::to_string(max);
-        const Json* value = find(key, expected.c_str());
+        const JsonValue* value = find(key, expected.c_str());
         if (value == nullptr) return std::nullopt;
         const std::optional<std::int64_t> number = integerOf(*value);
         if (!number || *number < min || *number > max) {
@@ -177,13 +183,13 @@ public:
     std::optional<std::vector<std::int32_t>> integers(const char* key, std::size_t count,
                                                       const char* expected,
                                                       bool (*valid)(std::size_t, std::int64_t)) {
-        const Json* value = find(key, expected);
+        const JsonValue* value = find(key, expected);
         if (value == nullptr) return std::nullopt;
         std::vector<std::int32_t> numbers;
-        bool wellFormed = value->is_array() && value->size() == count;
+        bool wellFormed = value->kind == Kind::Array && value->items.size() == count;
         bool inRange = true;
         for (std::size_t i = 0; wellFormed && i < count; ++i) {
-            const std::optional<std::int64_t> number = integerOf((*value)[i]);
+            const std::optional<std::int64_t> number = integerOf(value->items[i]);
             if (!number) {
                 wellFormed = false;
             } else if (*number < kInt32Min || *number > kInt32Max) {
@@ -224,15 +230,15 @@ public:
 
     // Absent: nothing and no problem. Present: four numbers in the float range.
     std::optional<simplifiedMatrix> optionalMatrix(const char* key) {
-        const auto it = mObject.find(key);
-        if (it == mObject.end()) return std::nullopt;
-        const Json& value = *it;
+        const JsonValue* found = findOptional(key);
+        if (found == nullptr) return std::nullopt;
+        const JsonValue& value = *found;
         float fields[4] = {};
-        bool wellFormed = value.is_array() && value.size() == 4;
+        bool wellFormed = value.kind == Kind::Array && value.items.size() == 4;
         for (std::size_t i = 0; wellFormed && i < 4; ++i) {
-            const Json& field = value[i];
+            const JsonValue& field = value.items[i];
             // The range test comes first: converting a double beyond it to float is undefined.
-            const double number = field.is_number() ? field.get<double>() : NAN;
+            const double number = field.kind == Kind::Number ? field.number : NAN;
             wellFormed = std::fabs(number) <= std::numeric_limits<float>::max();
             if (wellFormed) fields[i] = static_cast<float>(number);
         }
@@ -247,7 +253,7 @@ public:
     }
 
 private:
-    const Json& mObject;
+    const JsonValue& mObject;
     std::string mWhere;
     ProblemList& mProblems;
     bool mOk = true;
@@ -255,15 +261,16 @@ private:
 
 // Where the active crop lies in the active array is left to `croputil sensors --check`: the
 // matrices only need its size to be positive.
-std::optional<SensorModeGeometry> readMode(const Json& value, const std::string& where,
+std::optional<SensorModeGeometry> readMode(const JsonValue& value, const std::string& where,
                                            ProblemList& problems) {
     ObjectReader reader(value, where, problems);
-    if (!value.is_object()) {
+    if (value.kind != Kind::Object) {
         reader.fail("a mode must be an object {\"mode\", \"tgSize\", \"activeCrop\"}, got " +
                     shown(value));
         return std::nullopt;
     }
     reader.warnUnknownKeys({"mode", "tgSize", "activeCrop", "fromActive", "toActive"});
+    reader.refuseDuplicateKeys();
     const auto mode = reader.integer("mode", 0, kInt32Max);
     const auto tgSize = reader.size("tgSize");
     const auto activeCrop = reader.rect("activeCrop");
@@ -288,28 +295,29 @@ struct SensorEntry {
     std::optional<SensorGeometry> geometry;  // only when the whole sensor is valid
 };
 
-SensorEntry readSensor(const Json& value, const std::string& where, ProblemList& problems) {
+SensorEntry readSensor(const JsonValue& value, const std::string& where, ProblemList& problems) {
     SensorEntry entry;
     ObjectReader reader(value, where, problems);
-    if (!value.is_object()) {
+    if (value.kind != Kind::Object) {
         reader.fail("a sensor must be an object {\"id\", \"activeArray\", \"modes\"}, got " +
                     shown(value));
         return entry;
     }
     reader.warnUnknownKeys({"id", "activeArray", "modes"});
+    reader.refuseDuplicateKeys();
     const auto id = reader.integer("id", kInt32Min, kInt32Max);
     if (id) entry.id = static_cast<std::int32_t>(*id);
     const auto activeArray = reader.size("activeArray");
 
     SensorGeometry sensor;
-    const Json* modes = reader.find("modes", "a non-empty array of modes");
-    if (modes != nullptr && (!modes->is_array() || modes->empty())) {
+    const JsonValue* modes = reader.find("modes", "a non-empty array of modes");
+    if (modes != nullptr && (modes->kind != Kind::Array || modes->items.empty())) {
         reader.fail("\"modes\" must be a non-empty array of modes, got " + shown(*modes));
     } else if (modes != nullptr) {
         std::map<std::uint32_t, std::size_t> firstIndexOfMode;
-        for (std::size_t i = 0; i < modes->size(); ++i) {
+        for (std::size_t i = 0; i < modes->items.size(); ++i) {
             const std::string modeWhere = where + ".modes[" + std::to_string(i) + "]";
-            auto mode = readMode((*modes)[i], modeWhere, problems);
+            auto mode = readMode(modes->items[i], modeWhere, problems);
             if (!mode) {
                 reader.markUnusable();  // readMode named the problem
                 continue;
@@ -332,60 +340,145 @@ SensorEntry readSensor(const Json& value, const std::string& where, ProblemList&
     return entry;
 }
 
-void readTable(const Json& root, SensorGeometryTable& table, ProblemList& problems) {
-    if (!root.is_object()) {
-        problems.add("",
-                     "the top level must be an object {\"sensors\": [...]}, got " + shown(root));
-        return;
-    }
-    ObjectReader reader(root, "", problems);
-    reader.warnUnknownKeys({"sensors"});
-    const Json* sensors = reader.find("sensors", "an array of sensors");
-    if (sensors == nullptr) return;
-    if (!sensors->is_array() || sensors->empty()) {
-        reader.fail("\"sensors\" must be a non-empty array of sensors, got " + shown(*sensors));
-        return;
+// Collects the sensors as the parser hands them over, one at a time, and keeps of each only what
+// the table needs: its geometry when it is usable, and its id for the duplicate check.
+class SensorCollector {
+public:
+    explicit SensorCollector(ProblemList& problems) : mProblems(problems) {}
+
+    void add(const JsonValue& value, std::size_t index) {
+        SensorEntry entry = readSensor(value, where(index), mProblems);
+        Summary summary;
+        if (entry.id) {
+            summary.hasId = true;
+            summary.id = *entry.id;
+            mIds.emplace_back(*entry.id, index);
+        }
+        if (entry.geometry) {
+            summary.usable = true;
+            mUsable.emplace_back(index, std::move(*entry.geometry));
+        }
+        mSummaries.push_back(summary);
     }
 
-    std::vector<SensorEntry> entries;
-    for (std::size_t i = 0; i < sensors->size(); ++i) {
-        entries.push_back(
-                readSensor((*sensors)[i], "sensors[" + std::to_string(i) + "]", problems));
-    }
-    // Two entries with one id leave it open which one is meant: neither is used.
-    std::map<std::int32_t, std::size_t> firstIndexOfId;
-    std::vector<bool> duplicate(entries.size(), false);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (!entries[i].id) continue;
-        const auto [first, inserted] = firstIndexOfId.emplace(*entries[i].id, i);
-        if (!inserted) {
-            problems.add("sensors[" + std::to_string(i) + "]",
-                         "duplicate \"id\" " + std::to_string(*entries[i].id) + " (also sensors[" +
-                                 std::to_string(first->second) + "]); neither is used");
-            duplicate[i] = duplicate[first->second] = true;
+    // Two entries with one id leave it open which one is meant: neither is used. Reports those
+    // and every sensor left out, then moves the others into the table.
+    void finish(SensorGeometryTable& table) {
+        std::vector<bool> duplicate(mSummaries.size(), false);
+        std::sort(mIds.begin(), mIds.end());
+        struct Duplicate {
+            std::size_t index;
+            std::size_t first;
+            std::int32_t id;
+        };
+        std::vector<Duplicate> duplicates;
+        for (std::size_t i = 1; i < mIds.size(); ++i) {
+            std::size_t first = i - 1;
+            if (mIds[i].first != mIds[first].first) continue;
+            while (first > 0 && mIds[first - 1].first == mIds[i].first) --first;
+            duplicates.push_back({mIds[i].second, mIds[first].second, mIds[i].first});
+            duplicate[mIds[i].second] = duplicate[mIds[first].second] = true;
+        }
+        std::sort(duplicates.begin(), duplicates.end(),
+                  [](const Duplicate& a, const Duplicate& b) { return a.index < b.index; });
+        for (const Duplicate& d : duplicates) {
+            mProblems.add(where(d.index), "duplicate \"id\" " + std::to_string(d.id) +
+                                                  " (also sensors[" + std::to_string(d.first) +
+                                                  "]); neither is used");
+        }
+        std::size_t nextUsable = 0;
+        for (std::size_t i = 0; i < mSummaries.size(); ++i) {
+            const bool usable = mSummaries[i].usable;
+            if (usable && !duplicate[i]) {
+                table.sensors.push_back(std::move(mUsable[nextUsable].second));
+            } else if (mSummaries[i].hasId) {
+                mProblems.add(where(i), "sensor " + std::to_string(mSummaries[i].id) +
+                                                " dropped: its matrix requests answer false");
+            } else {
+                mProblems.add(where(i), "sensor dropped");
+            }
+            if (usable) ++nextUsable;
         }
     }
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const std::string where = "sensors[" + std::to_string(i) + "]";
-        if (entries[i].geometry && !duplicate[i]) {
-            table.sensors.push_back(std::move(*entries[i].geometry));
-        } else if (entries[i].id) {
-            problems.add(where, "sensor " + std::to_string(*entries[i].id) +
-                                        " dropped: its matrix requests answer false");
-        } else {
-            problems.add(where, "sensor dropped");
-        }
+
+private:
+    struct Summary {
+        std::int32_t id = 0;
+        bool hasId = false;
+        bool usable = false;
+    };
+
+    static std::string where(std::size_t index) {
+        return "sensors[" + std::to_string(index) + "]";
+    }
+
+    ProblemList& mProblems;
+    std::vector<Summary> mSummaries;                               // one a sensor entry
+    std::vector<std::pair<std::int32_t, std::size_t>> mIds;          // (id, entry) when read
+    std::vector<std::pair<std::size_t, SensorGeometry>> mUsable;     // (entry, geometry)
+};
+
+// The top level, once every sensor has been handed over. False when the sensors are not to be
+// used at all.
+bool readTopLevel(const JsonTree& tree, ProblemList& problems) {
+    const JsonValue& root = tree.root;
+    if (root.kind != Kind::Object) {
+        problems.add("",
+                     "the top level must be an object {\"sensors\": [...]}, got " + shown(root));
+        return false;
+    }
+    ObjectReader reader(root, "", problems);
+    reader.warnUnknownKeys({kSensorsKey});
+    reader.refuseDuplicateKeys();
+    const JsonValue* sensors = reader.find(kSensorsKey, "an array of sensors");
+    if (sensors == nullptr || !reader.ok()) return false;
+    if (sensors->kind != Kind::Array || (sensors->items.empty() && tree.streamedElements == 0)) {
+        reader.fail("\"sensors\" must be a non-empty array of sensors, got " + shown(*sensors));
+        return false;
+    }
+    return true;
+}
+
+// Reports, without allocating, that the geometry could not be loaded at all.
+void reportUnloaded(const char* source) {
+    char shownSource[4096];
+    zyrcam::platform::writeShownText(source, sizeof shownSource / 8, shownSource,
+                                     sizeof shownSource);
+    char line[4096 + 256];
+    const int n = std::snprintf(line, sizeof line,
+                                "%s%s: out of memory while loading the sensor geometry: every "
+                                "matrix request answers false\n",
+                                kProblemPrefix, shownSource);
+    if (n > 0) {
+        zyrcam::platform::writeToStderrWithoutWaiting(
+                line, std::min(static_cast<std::size_t>(n), sizeof line - 1));
     }
 }
 
-// nlohmann's text minus its "[json.exception.parse_error.101] " tag.
-std::string parserMessage(const std::exception& error) {
-    std::string text = error.what();
-    if (!text.empty() && text[0] == '[') {
-        const std::size_t end = text.find("] ");
-        if (end != std::string::npos) text.erase(0, end + 2);
+// Storage that is never destroyed, for the table that stands in when loading ran out of memory.
+union UnloadedTableStorage {
+    UnloadedTableStorage() : table() {}
+    ~UnloadedTableStorage() {}
+    SensorGeometryTable table;
+};
+
+const SensorGeometryTable* loadActiveSensorGeometry() noexcept {
+    try {
+        auto* active = new SensorGeometryTable(loadSensorGeometryFromEnvironment());
+        std::string lines;
+        for (const std::string& problem : active->problems) {
+            lines += kProblemPrefix + problem + "\n";
+        }
+        if (!lines.empty()) zyrcam::platform::writeToStderrWithoutWaiting(lines.data(), lines.size());
+        return active;
+    } catch (...) {
+        // Only std::bad_alloc can come here. Nothing in this path allocates: a default-constructed
+        // table allocates nothing.
+        static UnloadedTableStorage unloaded;
+        const char* path = std::getenv(kSensorGeometryEnvVar);
+        reportUnloaded(path != nullptr && *path != '\0' ? path : kBuiltInSourceName);
+        return &unloaded.table;
     }
-    return text;
 }
 
 }  // namespace
@@ -408,50 +501,34 @@ SensorGeometryTable parseSensorGeometry(const std::string& jsonText,
                                         const std::string& sourceName) {
     SensorGeometryTable table;
     table.source = sourceName;
-    ProblemList problems(table.source, table.problems);
-    try {
-        Json root;
-        try {
-            root = Json::parse(jsonText);
-        } catch (const Json::parse_error& error) {
-            problems.add("", "not valid JSON: " + parserMessage(error));
-            return table;
-        }
-        readTable(root, table, problems);
-    } catch (const std::exception& error) {
-        // Nothing above is expected to throw once the text has parsed; should it (e.g. out of
-        // memory), the table is refused as a whole rather than half-read.
-        table.sensors.clear();
-        problems.add("", std::string("could not be read: ") + error.what());
+    ProblemList problems(table);
+    SensorCollector collector(problems);
+    const JsonTree tree = parseJsonTree(
+            jsonText, kSensorsKey,
+            [&](JsonValue&& sensor, std::size_t index) { collector.add(sensor, index); });
+    if (!tree.complete) {
+        // A source that is not JSON, or too large to read, is one problem and no sensors.
+        problems.clear();
+        problems.add("", tree.syntaxError ? "not valid JSON: " + tree.error : tree.error);
+        return table;
     }
+    if (readTopLevel(tree, problems)) collector.finish(table);
+    problems.finish();
     return table;
 }
 
 SensorGeometryTable loadSensorGeometryFile(const std::string& path) {
+    SensorGeometryTable table;
     if (path.empty()) {
-        SensorGeometryTable table;
         table.source = "\"\"";
         table.problems.push_back(table.source + ": cannot open an empty file name");
         return table;
     }
     std::string text;
-    int readError = 0;
-    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
-        if (std::ferror(file)) readError = errno != 0 ? errno : EIO;
-        std::fclose(file);
-    } else {
-        SensorGeometryTable table;
+    std::string problem;
+    if (!readSensorGeometryFileText(path, text, problem)) {
         table.source = path;
-        table.problems.push_back(path + ": cannot open the file: " + std::strerror(errno));
-        return table;
-    }
-    if (readError != 0) {
-        SensorGeometryTable table;
-        table.source = path;
-        table.problems.push_back(path + ": cannot read the file: " + std::strerror(readError));
+        ProblemList(table).add("", problem);
         return table;
     }
     return parseSensorGeometry(text, path);
@@ -497,12 +574,8 @@ void reportSensorGeometryProblems(const SensorGeometryTable& table, std::FILE* o
 
 const SensorGeometryTable& activeSensorGeometry() {
     // Never destroyed: helpers built in exit handlers or in threads that outlive main() still
-    // find it.
-    static const SensorGeometryTable* const table = [] {
-        auto* active = new SensorGeometryTable(loadSensorGeometryFromEnvironment());
-        reportSensorGeometryProblems(*active, stderr);
-        return active;
-    }();
+    // find it. Loaded once, even when loading fails.
+    static const SensorGeometryTable* const table = loadActiveSensorGeometry();
     return *table;
 }
 

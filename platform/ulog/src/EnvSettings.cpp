@@ -1,5 +1,7 @@
 #include "EnvSettings.h"
 
+#include <zyrcam/platform/ShownText.h>
+#include <zyrcam/platform/StderrWrite.h>
 #include <zyrcam/ulog/ULogger.h>
 
 #include <cstdio>
@@ -26,11 +28,21 @@ void loadOne(const char* name, std::uint32_t& setting) {
         setting = *parsed;
         return;
     }
-    std::fprintf(stderr,
-                 "libzyrcam_ulog: %s='%s' is not a valid value: expected an unsigned 32-bit "
-                 "number in decimal (e.g. 2) or 0x-prefixed hexadecimal (e.g. 0x41); keeping the "
-                 "default %#x\n",
-                 name, value, setting);
+    // The value is echoed escaped and cut, so that the report stays one readable line.
+    char shown[zyrcam::platform::kShownCharacters * 8 + 4];
+    zyrcam::platform::writeShownText(value, zyrcam::platform::kShownCharacters, shown,
+                                     sizeof shown);
+    char line[1024];
+    const int n = std::snprintf(
+            line, sizeof line,
+            "libzyrcam_ulog: %s='%s' is not a valid value: expected an unsigned 32-bit number in "
+            "decimal (e.g. 2) or 0x-prefixed hexadecimal (e.g. 0x41); keeping the default %#x\n",
+            name, shown, setting);
+    if (n > 0) {
+        zyrcam::platform::writeToStderrWithoutWaiting(
+                line, static_cast<std::size_t>(n) < sizeof line ? static_cast<std::size_t>(n)
+                                                                : sizeof line - 1);
+    }
 }
 
 }  // namespace

@@ -18,7 +18,14 @@
 //   toActive:   scaleX = float(cropW) / float(tgW), offsetX = float(cropX)
 // and the same for y. A sensor with any problem (or sharing its id with another entry) is left
 // out of the table, so requests for it answer false; a file that cannot be read or parsed gives
-// no sensors. Unknown keys are reported and ignored. Nothing here throws.
+// no sensors. Unknown keys are reported and ignored; a key given twice in one object is a problem
+// that leaves the object unused.
+//
+// Hostile sources stay cheap: only regular files are read, opened without waiting (a FIFO is
+// refused at once) and refused past 16 MiB; nesting deeper than 16 levels is not followed; values
+// echoed in problems are escaped and cut to 80 characters; the first 50 problems are listed and
+// the rest counted. Reading and parsing throw nothing but std::bad_alloc; activeSensorGeometry()
+// throws nothing.
 #ifndef ZYRCAM_HWUTILS_SENSOR_GEOMETRY_H
 #define ZYRCAM_HWUTILS_SENSOR_GEOMETRY_H
 
@@ -56,7 +63,9 @@ public:
 struct ZYRCAM_HWUTILS_EXPORT SensorGeometryTable {
     std::string source;                 // the file's path, or "built-in default"
     std::vector<SensorGeometry> sensors;  // only the sensors that passed validation
-    std::vector<std::string> problems;    // one readable line per problem found, naming the source
+    std::vector<std::string> problems;    // one readable line per problem found, naming the source;
+                                          // past the first 50, a last line counts the rest
+    std::size_t unlistedProblems = 0;     // the problems that line counts
 
     const SensorGeometry* findSensor(std::int32_t id) const;  // null when unknown
 };
@@ -81,7 +90,9 @@ ZYRCAM_HWUTILS_EXPORT void reportSensorGeometryProblems(const SensorGeometryTabl
                                                         std::FILE* out);
 
 // The table HwTransHelper uses: ZYRCAM_SENSOR_GEOMETRY's file, or the built-in default. Loaded
-// once; its problems are reported once on standard error.
+// once; its problems are reported once on standard error, without waiting for a reader and never
+// raising SIGPIPE. When memory runs out while loading, the table has no sensors (every request
+// answers false) and that is reported once instead.
 ZYRCAM_HWUTILS_EXPORT const SensorGeometryTable& activeSensorGeometry();
 
 }  // namespace NSCamHW
