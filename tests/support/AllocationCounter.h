@@ -33,6 +33,28 @@ public:
 
 private:
     bool mPrevious;
+    bool mPreviousPlanned;
+};
+
+enum class AllocationFault {
+    Nth,       // only the nth attempt fails
+    FromNthOn, // the nth and every later attempt fail
+};
+
+// While alive, the allocations of this thread through operator new fail as planned, attempts
+// numbered from 1 from the scope's start: the throwing forms throw std::bad_alloc, the nothrow
+// forms return null. An AllocationFailureScope(false) inside holds the plan (its attempts are not
+// counted), so the test observers keep working. Deterministic: the same call fails the same way.
+// Does not nest.
+class AllocationFaultScope {
+public:
+    AllocationFaultScope(std::size_t nth, AllocationFault fault);
+    ~AllocationFaultScope();
+    AllocationFaultScope(const AllocationFaultScope&) = delete;
+    AllocationFaultScope& operator=(const AllocationFaultScope&) = delete;
+
+    bool injected() const;         // whether an attempt has failed yet
+    std::size_t attempts() const;  // attempts counted so far
 };
 
 }  // namespace zyrcam::test
