@@ -1,6 +1,7 @@
 #include "FuzzSupport.h"
 
 #include <android/log.h>
+#include <unistd.h>
 
 namespace zyrcam::fuzz {
 
@@ -28,9 +29,17 @@ void discardAndroidLine(const struct __android_logger_data* /*data*/, const char
 // set once and never replaced.
 void throwingAborter(const char* message) { throw FatalRequest{message != nullptr ? message : ""}; }
 
+int gReportFd = STDERR_FILENO;
+
 }  // namespace
 
+int reportDescriptor() { return gReportFd; }
+
 void installFuzzEnvironment() {
+    // Kept before libFuzzer's -close_fd_mask=2 silences descriptor 2, where liblog writes every
+    // assertion message, so that a violated property is still reported.
+    const int copy = dup(STDERR_FILENO);
+    if (copy >= 0) gReportFd = copy;
     ULogger::sULogger = &gNullSink;
     applyLoggerSettings(kGatesClosed);
     __android_log_set_logger(discardAndroidLine);

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <unistd.h>
 #include <string>
 #include <type_traits>
 
@@ -27,6 +28,10 @@ using NSCam::Utils::ULog::ULogger;
 
 // Installs the null sinks and the throwing aborter; call once, from LLVMFuzzerInitialize.
 void installFuzzEnvironment();
+
+// Where violated properties are reported: a copy of standard error taken at installation, which
+// stays open when libFuzzer's -close_fd_mask=2 discards descriptor 2.
+int reportDescriptor();
 
 struct LoggerSettings {
     std::uint32_t mode, level, mask;
@@ -62,7 +67,7 @@ std::optional<std::string> endsProcess(Call&& call) {
 }
 
 [[noreturn]] inline void fail(const char* what) {
-    std::fprintf(stderr, "fuzz property violated: %s\n", what);
+    dprintf(reportDescriptor(), "fuzz property violated: %s\n", what);
     std::abort();
 }
 

@@ -62,7 +62,27 @@ def crops():
                 yield name + ("-f" if float_rect else "-i"), float_rect, fields
 
 
+# The sensor-geometry loader's inputs: the file text, a NUL byte, then (sensor id, mode) requests.
+GEOMETRY_REQUESTS = i32(0, 0, 0, 2, 5, 3, 5, 7, 1, 0, -1, -1)
+GEOMETRY_VARIANTS = {
+    "duplicate-key": b'{"sensors": [{"id": 0, "id": 7, "activeArray": [8, 8], "modes": []}]}',
+    "number-overflow": b'{"sensors": [\n  {"id": 1e999}]}',
+    "nested": b'{"sensors": [{"id": 0, "activeArray": ' + b"[" * 40 + b"]" * 40 + b"}]}",
+    "control-characters": b'{"sensors": [{"\\u001b[31m\\u0000": 0}], "x\\n": 1}',
+    "bad-sensors": b'{"sensors": [' + b", ".join([b"{}"] * 60) + b"]}",
+}
+
+
+def write_geometry_seeds():
+    data = os.path.join(HERE, "..", "tests", "data", "sensor-geometry.json")
+    with open(data, "rb") as f:
+        write("sensor_geometry_fuzzer", "tests-data", f.read() + b"\0" + GEOMETRY_REQUESTS)
+    for name, text in GEOMETRY_VARIANTS.items():
+        write("sensor_geometry_fuzzer", name, text + b"\0" + GEOMETRY_REQUESTS)
+
+
 def main():
+    write_geometry_seeds()
     for settings in SETTINGS:
         write("conversions_fuzzer", settings,
               head(True, settings) + f32(2.5, -2.5, 1e10, NAN) + i32(16777217, -3, 0, INT_MIN))

@@ -5,7 +5,7 @@
 #   tests/run-all.sh                # every stage
 #   tests/run-all.sh host asan      # only the named stages (see STAGES below)
 #   JOBS=2 tests/run-all.sh         # at most 2 compilers, tests or fuzzers at once (default: nproc)
-#   FUZZ_SECONDS=300 tests/run-all.sh fuzz
+#   FUZZ_SECONDS=300 tests/run-all.sh fuzz   # every fuzz target for 300 s (FUZZ_SEED=N repeats a run)
 #
 # The arm64 stages add the arm64 architecture to dpkg (dpkg --add-architecture arm64) to install
 # Debian's arm64 builds of liblog and GoogleTest.
@@ -157,18 +157,23 @@ stage_tsan() {
 }
 
 # Fuzzes one target for the given seconds from its seeds, keeping new inputs in runs/<target>/corpus;
-# prints one line, or the end of the fuzzer's log when it fails.
+# prints one line, or the end of the fuzzer's log when it fails. -close_fd_mask=2 keeps liblog's
+# assertion message of every process-ending request out of the log (libFuzzer, the sanitizers and
+# the targets' checks report on a copy of standard error). FUZZ_SEED repeats a run's mutations.
 fuzz_target() {
     local target="$1" seconds="$2" build="$3" runs="$4"
     local work="$runs/$target"
+    local seed=()
+    [ -n "${FUZZ_SEED:-}" ] && seed=(-seed="$FUZZ_SEED")
     mkdir -p "$work/corpus"
     if (cd "$work" && "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 \
-            -rss_limit_mb=2048 -print_final_stats=1 \
+            -rss_limit_mb=2048 -close_fd_mask=2 -print_final_stats=1 "${seed[@]}" \
             corpus "$here/fuzz/corpus/$target" >log.txt 2>&1); then
-        echo "$target: $(grep -o 'stat::number_of_executed_units: [0-9]*' "$work/log.txt")"
+        echo "$target: $(grep -o 'stat::number_of_executed_units: [0-9]*' "$work/log.txt")," \
+             "$(grep -o 'Seed: [0-9]*' "$work/log.txt" | head -n 1)"
     else
         printf '%s FAILED (log: %s):\n%s\n' "$target" "$work/log.txt" \
-            "$(grep -v '^\[refine' "$work/log.txt" | tail -n 40)"
+            "$(tail -n 40 "$work/log.txt")"
         return 1
     fi
 }
@@ -211,6 +216,14 @@ for stage in "${selected[@]}"; do
 done
 if ! [[ "$jobs" =~ ^[1-9][0-9]*$ ]]; then
     echo "tests/run-all.sh: JOBS='${jobs}': expected a positive whole number" >&2
+    exit 2
+fi
+if ! [[ "${FUZZ_SECONDS:-30}" =~ ^[1-9][0-9]*$ ]]; then
+    echo "tests/run-all.sh: FUZZ_SECONDS='${FUZZ_SECONDS}': expected a positive whole number of seconds" >&2
+    exit 2
+fi
+if ! [[ "${FUZZ_SEED:-1}" =~ ^[1-9][0-9]*$ ]]; then
+    echo "tests/run-all.sh: FUZZ_SEED='${FUZZ_SEED}': expected a positive whole number" >&2
     exit 2
 fi
 
