@@ -224,7 +224,8 @@ TEST(CaptureCases, EventsAndLineNumbersDoNotDependOnTheReadersBuffer) {
     int index = 0;
     for (std::size_t end = capture.find('\n'); end != std::string::npos;
          start = end + 1, end = capture.find('\n', start), ++index) {
-        for (int i = 0; i < 37 + index; ++i) {
+        // More lines than the reader looks at one by one at the start, so that the tag search runs.
+        for (int i = 0; i < 250 + 3 * index; ++i) {
             text += "11-14 22:13:20.000  1000  1001 I ActivityManager: line " + std::to_string(i) +
                     " of the noise between\n";
             ++lineNumber;
