@@ -166,8 +166,9 @@ TEST(LogCommand, TableJsonAndExitStatuses) {
     EXPECT_EQ(json["status"], "disagreements");
 
     const std::string missing = temporaryPath("missing.txt");
-    EXPECT_EQ(runLog({missing}, out, err), 2);
+    EXPECT_EQ(runLog({good, missing}, out, err), 2);
     EXPECT_EQ(err, "croputil log: " + missing + ": cannot open: No such file or directory\n");
+    EXPECT_EQ(out, "") << "a bad argument writes nothing on standard output";
     EXPECT_EQ(runLog({"--jobs", "many", good}, out, err), 2);
     EXPECT_NE(err.find("--jobs"), std::string::npos) << err;
 }
@@ -209,7 +210,7 @@ TEST(LogCommand, JsonFollowsTheSchema) {
     const std::vector<std::vector<std::string>> runs = {
             {"--json", capture},
             {"--json", "--recheck", capture, raw},
-            {"--json", invalid, temporaryPath("schema-missing.txt")},
+            {"--json", invalid},
     };
     std::string files;
     int index = 0;

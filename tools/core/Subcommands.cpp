@@ -8,6 +8,7 @@
 
 #include "ArgumentParsing.h"
 #include "ExitStatus.h"
+#include "LogSubcommand.h"
 #include "NumberText.h"
 #include "SensorReport.h"
 #include "UsageError.h"
@@ -255,6 +256,8 @@ const std::vector<Subcommand>& subcommands() {
          "List the sensor geometry in use (ZYRCAM_SENSOR_GEOMETRY or the built-in default), or "
          "check a sensor-geometry file",
          addSensorsOptions, std::nullopt, nullptr, runSensors},
+        {"log", logread::kLogSubcommandHelp,
+         logread::addLogSubcommandOptions, std::nullopt, nullptr, logread::runLogSubcommand},
     };
     // clang-format on
     return kRows;

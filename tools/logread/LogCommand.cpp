@@ -20,6 +20,7 @@
 #include "EventJson.h"
 #include "EventReview.h"
 #include "EventTable.h"
+#include "InputSource.h"
 #include "LogScan.h"
 #include "LogSummary.h"
 
@@ -157,6 +158,17 @@ void addLogOptions(CLI::App& app, LogOptions& options) {
 int runLog(const LogOptions& options, std::ostream& out, std::ostream& err) {
     bool unreadable = false;
     const std::vector<std::string> inputs = expandInputs(options.inputs, err, unreadable);
+    // An input that cannot be opened is a bad argument: nothing is written on standard output.
+    for (const std::string& input : inputs) {
+        if (input == "-") continue;
+        try {
+            openInput(input);
+        } catch (const InputError& error) {
+            err << "croputil log: " << error.what() << "\n";
+            unreadable = true;
+        }
+    }
+    if (unreadable) return kExitUsage;
     const bool several = inputs.size() > 1;
     std::vector<InputRun> runs(inputs.size());
     ProgressLine progress(options.progress);
