@@ -25,17 +25,29 @@ constexpr std::int64_t kBaseSeconds = 1700000000;  // 2023-11-14 22:13:20 UTC
 
 std::int64_t gNextMillisecond = 0;
 
-// Never destroyed: the exit handler that removes the folder is registered while the path is being
-// built, so it runs after the path's own destructor would have run.
-const std::string& temporaryFolder() {
-    static const std::string* const folder = [] {
+// Made on first use, removed with everything in it when the test program ends.
+class TemporaryFolder {
+public:
+    TemporaryFolder() {
         std::string pattern = (std::filesystem::temp_directory_path() / "logread-test-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        auto* path = new std::string(std::move(pattern));
-        std::atexit([] { std::filesystem::remove_all(temporaryFolder()); });
-        return path;
-    }();
-    return *folder;
+        mPath = pattern;
+    }
+    ~TemporaryFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(mPath, ignored);
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    const std::string& path() const { return mPath; }
+
+private:
+    std::string mPath;
+};
+
+const std::string& temporaryFolder() {
+    static const TemporaryFolder folder;
+    return folder.path();
 }
 
 }  // namespace
