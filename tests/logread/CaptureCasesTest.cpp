@@ -12,6 +12,7 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
+#include "EventAssembler.h"
 #include "EventJson.h"
 #include "FatalCapture.h"
 #include "LibraryLogText.h"
@@ -251,6 +252,42 @@ TEST(CaptureCases, EventsAndLineNumbersDoNotDependOnTheReadersBuffer) {
             }
         }
     }
+}
+
+}  // namespace
+}  // namespace zyrcam::test
+
+namespace zyrcam::test {
+namespace {
+
+// A "please check" line whose partner never comes waits for a bounded number of events only: the
+// rows behind it are not held up until the end of the input.
+TEST(CaptureCases, AnUnpairedLineDoesNotHoldBackTheRowsBehindIt) {
+    std::vector<std::uint64_t> released;  // first line of each event, when it left
+    std::size_t addedWhenFirstLeft = 0;
+    std::size_t added = 0;
+    logread::EventAssembler assembler("capture", [&](logread::CorrectionEvent&& event) {
+        if (released.empty()) addedWhenFirstLeft = added;
+        released.push_back(event.lineNumbers.front());
+    });
+    logread::LogcatLine waiting;
+    waiting.format = logread::LogFormat::ThreadTime;
+    waiting.pid = 1;
+    waiting.tid = 1;
+    const std::string check = "[refineOutOfBound] out of Bound, please check crop region {-1,0-10x10}";
+    assembler.add(waiting, *logread::matchLibraryMessage(check), check, ++added);
+    logread::LogcatLine other = waiting;
+    other.tid = 2;
+    const std::string zero = "[refineCropFromAspectRatio] refer img size contains zero, not refine for aspect ratio";
+    for (std::size_t i = 0; i < 2 * logread::EventAssembler::kWindow; ++i) {
+        assembler.add(other, *logread::matchLibraryMessage(zero), zero, ++added);
+    }
+    ASSERT_FALSE(released.empty());
+    EXPECT_EQ(released.front(), 1u) << "the waiting event still leaves first";
+    EXPECT_EQ(addedWhenFirstLeft, logread::EventAssembler::kWindow + 1);
+    EXPECT_EQ(released.size(), added) << "everything behind it left too";
+    assembler.finish();
+    EXPECT_EQ(released.size(), added);
 }
 
 }  // namespace
