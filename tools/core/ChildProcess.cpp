@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <new>
 
 namespace zyrcam::croputil {
 
@@ -93,6 +94,10 @@ ChildOutcome runInChild(const std::function<std::string()>& work,
         __android_log_set_aborter(childAborter);
         try {
             writeAll(gPayloadFd, work());
+        } catch (const std::bad_alloc&) {
+            constexpr char kOutOfMemory[] = "croputil: out of memory\n";
+            if (write(STDERR_FILENO, kOutOfMemory, sizeof kOutOfMemory - 1) < 0) _exit(kChildThrew);
+            _exit(kChildThrew);
         } catch (const std::exception& error) {
             writeAll(STDERR_FILENO, std::string("croputil: ") + error.what() + "\n");
             _exit(kChildThrew);

@@ -1,6 +1,8 @@
 #include "Croputil.h"
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -19,6 +21,20 @@
 namespace zyrcam::croputil {
 
 namespace {
+
+// The tool's own options, which come before the subcommand and take no value.
+bool isToolOption(const std::string& arg) {
+    return arg == "-v" || arg == "--verbose" || arg == "-h" || arg == "--help";
+}
+
+// An option before the subcommand that the tool itself does not take.
+std::optional<std::string> unknownToolOption(const std::vector<std::string>& args) {
+    for (const std::string& arg : args) {
+        if (arg.empty() || arg[0] != '-') return std::nullopt;
+        if (!isToolOption(arg)) return arg;
+    }
+    return std::nullopt;
+}
 
 // The first argument that is not an option names the subcommand; the tool's own options (-v,
 // --help) take no value.
@@ -47,12 +63,8 @@ Request buildRequest(const Subcommand& subcommand, const CommandOptions& o) {
     return r;
 }
 
-bool writeFile(const std::string& path, const std::string& text) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << text;
-    file.close();
-    return static_cast<bool>(file);
-}
+// The reason of the last failed file operation, as errno says it.
+std::string reason(int error) { return error != 0 ? std::strerror(error) : "the write failed"; }
 
 // A rendered run as the child hands it over: standard output, a NUL, the picture. Neither holds a
 // NUL: their texts come from C strings, and the JSON and SVG writers escape control characters.
@@ -71,6 +83,18 @@ RenderedRun unpackRendered(const std::string& payload) {
 // ends it; the parent forwards them and adds the assertion report.
 int runRequest(const Request& request, const std::string& svgPath, std::ostream& out,
                std::ostream& err) {
+    // The picture's file is opened before the library runs, so that a path that cannot be written
+    // is refused with nothing run, and a run that asserts always has its report.
+    std::ofstream picture;
+    if (request.picture) {
+        errno = 0;
+        picture.open(svgPath, std::ios::binary | std::ios::trunc);
+        if (!picture) {
+            err << "croputil: --svg '" << svgPath << "': cannot write the file: " << reason(errno)
+                << "\n";
+            return kExitUsage;
+        }
+    }
     RenderedRun rendered;
     std::optional<std::string> fatalMessage;
     if (request.mayEndProcess()) {
@@ -96,21 +120,34 @@ int runRequest(const Request& request, const std::string& svgPath, std::ostream&
         rendered = renderRun(request, run.run());
     }
 
-    if (request.picture && !writeFile(svgPath, rendered.picture)) {
-        err << "croputil: --svg '" << svgPath << "': cannot write the file\n";
-        return kExitUsage;
+    bool pictureWritten = true;
+    int pictureError = 0;
+    if (request.picture) {
+        errno = 0;
+        picture << rendered.picture;
+        picture.close();
+        pictureWritten = static_cast<bool>(picture);
+        pictureError = errno;
     }
     out << rendered.standardOutput;
-    if (fatalMessage) {
-        err << assertionReport(request, *fatalMessage);
-        return kExitAsserted;
+    if (fatalMessage) err << assertionReport(request, *fatalMessage);
+    if (!pictureWritten) {
+        err << "croputil: --svg '" << svgPath << "': cannot write the file: "
+            << reason(pictureError) << "\n";
+        return kExitToolFailed;
     }
-    return kExitOk;
+    return fatalMessage ? kExitAsserted : kExitOk;
 }
 
 }  // namespace
 
 int runCroputil(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (const auto option = unknownToolOption(args)) {
+        err << "croputil: unknown option '" << *option << "': before the subcommand croputil "
+            << "takes only -v/--verbose and -h/--help; a subcommand's options follow its name\n"
+            << "Run 'croputil --help' to see the subcommands.\n";
+        return kExitUsage;
+    }
     if (const auto unknown = unknownSubcommand(args)) {
         std::vector<std::string> known;
         for (const Subcommand& row : subcommands()) known.emplace_back(row.name);

@@ -4,6 +4,7 @@
 #include <zyrcam/hwutils/SensorGeometry.h>
 
 #include <CLI/CLI.hpp>
+#include <cstdio>
 #include <sstream>
 
 #include "ArgumentParsing.h"
@@ -75,15 +76,57 @@ void resolveFrame(const CommandOptions& o, Request& r, const char* maxOption = "
     r.maxSizeFromSensor = true;
 }
 
+// The assertion's message prints the caller name, and the tool's reports carry it as UTF-8 text:
+// bytes that are not UTF-8, or control characters, are refused, shown as \xHH.
+std::string checkedCallerName(const std::string& caller) {
+    bool valid = true;
+    std::string shown;
+    for (std::size_t i = 0; i < caller.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(caller[i]);
+        std::size_t length = byte < 0x80 ? 1 : (byte & 0xE0) == 0xC0 ? 2 : (byte & 0xF0) == 0xE0 ? 3
+                                                 : (byte & 0xF8) == 0xF0 ? 4 : 0;
+        bool wellFormed = length > 0 && byte >= 0x20 && byte != 0x7F && i + length <= caller.size() &&
+                          !(length == 2 && byte < 0xC2) && !(length == 4 && byte > 0xF4);
+        for (std::size_t k = 1; wellFormed && k < length; ++k) {
+            wellFormed = (static_cast<unsigned char>(caller[i + k]) & 0xC0) == 0x80;
+        }
+        if (wellFormed && length >= 3) {
+            // Overlong forms, surrogates and code points past U+10FFFF.
+            const auto second = static_cast<unsigned char>(caller[i + 1]);
+            wellFormed = !(byte == 0xE0 && second < 0xA0) && !(byte == 0xED && second > 0x9F) &&
+                         !(byte == 0xF0 && second < 0x90) && !(byte == 0xF4 && second > 0x8F);
+        }
+        if (wellFormed) {
+            shown.append(caller, i, length);
+            i += length - 1;
+            continue;
+        }
+        valid = false;
+        char escaped[5];
+        std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+        shown += escaped;
+    }
+    if (!valid) {
+        throw UsageError("--caller '" + shown +
+                         "': expected UTF-8 text without control characters");
+    }
+    return caller;
+}
+
 // ---- refine -------------------------------------------------------------------------------------
 
 void addRefineOptions(CLI::App& sub, CommandOptions& o) {
     addCropOptions(sub, o, "on the TG output");
     addFrameOptions(sub, o, "maxSize WxH, the sensor mode's largest output");
-    sub.add_option("--min", o.min, "minSize WxH, the P1 minimum size before binning");
-    sub.add_option("--bin", o.bin, "binNum, the bin number (default 1)");
+    CLI::Option* min =
+            sub.add_option("--min", o.min, "minSize WxH, the P1 minimum size before binning");
+    CLI::Option* bin = sub.add_option("--bin", o.bin, "binNum, the bin number (default 1)");
     sub.add_option("--caller", o.caller, "callerName for the fatal messages (default croputil)");
-    sub.add_flag("--short", o.shortForm, "The short form: fit to maxSize and out of bound only");
+    CLI::Option* shortForm =
+            sub.add_flag("--short", o.shortForm, "The short form: fit to maxSize and out of bound only");
+    // The short form takes neither: a value it would ignore is refused rather than left unchecked.
+    min->excludes(shortForm);
+    bin->excludes(shortForm);
 }
 
 void buildRefine(const CommandOptions& o, Request& r) {
@@ -93,7 +136,7 @@ void buildRefine(const CommandOptions& o, Request& r) {
     if (o.min.empty()) throw UsageError("--min WxH is needed (the P1 minimum size)");
     r.minSize = parseSize("--min", o.min, false);
     r.binNum = parseInt32("--bin", o.bin);
-    r.callerName = o.caller;
+    r.callerName = checkedCallerName(o.caller);
 }
 
 // ---- out-of-bound, fit-max --------------------------------------------------------------------
@@ -150,7 +193,7 @@ void buildP1Min(const CommandOptions& o, Request& r) {
     }
     r.minSize = parseSize("--min", o.min, false);
     r.binNum = parseInt32("--bin", o.bin);
-    r.callerName = o.caller;
+    r.callerName = checkedCallerName(o.caller);
 }
 
 // ---- transform, transform-other ---------------------------------------------------------------
