@@ -106,12 +106,14 @@ std::string formatEntries(const std::vector<LogEntry>& entries,
     return text;
 }
 
-std::vector<LogEntry> everyMessageKind(std::int32_t pid, std::int32_t tid) {
+// Captured once: every caught assertion leaves liblog's aborter lock held (see FatalCapture.h),
+// which ThreadSanitizer counts, so the same entries are stamped anew instead.
+const std::vector<LogEntry>& capturedMessageKinds() {
     using namespace NSCam::Feature::CropUtils;
     using NSCam::MRect;
     using NSCam::MRectF;
     using NSCam::MSize;
-    return captureEntries(
+    static const std::vector<LogEntry> entries = captureEntries(
             [] {
                 MRect outside{-10, 20, 100, 50};
                 refineOutOfBound(0, 0, MSize{1920, 1080}, outside);
@@ -139,7 +141,17 @@ std::vector<LogEntry> everyMessageKind(std::int32_t pid, std::int32_t tid) {
                 });
                 transformTgDomain(0, 99, any);
             },
-            pid, tid);
+            0, 0);
+    return entries;
+}
+
+std::vector<LogEntry> everyMessageKind(std::int32_t pid, std::int32_t tid) {
+    std::vector<LogEntry> entries = capturedMessageKinds();
+    for (LogEntry& entry : entries) {
+        entry.pid = pid;
+        entry.tid = tid;
+    }
+    return entries;
 }
 
 std::vector<std::string> everyMessageKindEvents() {
