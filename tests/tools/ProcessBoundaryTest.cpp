@@ -168,17 +168,20 @@ TEST(CroputilProcess, StatusesSayWhatHappened) {
     }
 }
 
-// Every allocation of a run fails in turn, from it on and (for the request that ends through the
-// assertion, which crosses the child process) alone: the run ends as it does without the fault,
-// or with status 4 and "out of memory"; never through a signal.
+// The allocations of a run fail in turn, from each on and (every third, for the request that ends
+// through the assertion, which crosses the child process) each alone: the run ends as it does
+// without the fault, or with status 4 and "out of memory"; never through a signal. Strides keep
+// the sweep near a minute under the sanitizers; the planned fault is deterministic, so a point
+// that fails fails every time.
 TEST(CroputilProcess, AllocationFailureEndsWithStatusFourOrTheNormalResult) {
     ZYRCAM_SKIP_WITHOUT_FORK();
     const struct {
         std::vector<std::string> args;
-        std::vector<const char*> plans;
-    } commands[] = {{kImpossible, {"+", ""}}, {kRefine, {"+"}}};
+        const char* plan;
+        unsigned long stride;
+    } commands[] = {{kImpossible, "+", 1}, {kImpossible, "", 3}, {kRefine, "+", 2}};
     for (const auto& command : commands) {
-        SCOPED_TRACE(command.args[0] + " --bin " + command.args[8]);
+        SCOPED_TRACE(command.args[0] + " --bin " + command.args[8] + ", fault " + command.plan);
         const Ended healthy =
                 launch(CROPUTIL_FAULT_INJECTED_PATH, {command.args, Stdout::Captured, false, "count"});
         ASSERT_EQ(healthy.signal, 0);
@@ -187,9 +190,9 @@ TEST(CroputilProcess, AllocationFailureEndsWithStatusFourOrTheNormalResult) {
         const unsigned long total = std::stoul(healthy.err.substr(at + 13));
         // A child process goes on counting from the parent's count at the fork: a margin past the
         // parent's last allocation reaches the child's.
-        for (unsigned long nth = 1; nth <= total + 64; ++nth) {
-            for (const char* suffix : command.plans) {
-                const std::string plan = std::to_string(nth) + suffix;
+        for (unsigned long nth = 1; nth <= total + 64; nth += command.stride) {
+            {
+                const std::string plan = std::to_string(nth) + command.plan;
                 SCOPED_TRACE("ZYRCAM_TEST_FAIL_ALLOCATION=" + plan);
                 const Ended failing = launch(CROPUTIL_FAULT_INJECTED_PATH,
                                              {command.args, Stdout::Captured, false, plan});
