@@ -25,9 +25,13 @@ bool fitsInSize(const NSCam::MRect& c, const NSCam::MSize& frame) {
     return c.w >= 0 && c.h >= 0 && c.w <= frame.w && c.h <= frame.h;
 }
 
+// Past 2^24 the frame's float edge is itself rounded, and maxSize - h rounded to a float spacing
+// wider than a pixel can put the moved edge a spacing past it: the property holds only where the
+// frame's edges are exact floats.
 bool fitsInSize(const NSCam::MRectF& c, const NSCam::MSize& frame) {
-    return c.w >= 0.0f && c.h >= 0.0f && c.w <= static_cast<float>(frame.w) &&
-           c.h <= static_cast<float>(frame.h);
+    constexpr std::int32_t kExactFloatLimit = 1 << 24;
+    return frame.w <= kExactFloatLimit && frame.h <= kExactFloatLimit && c.w >= 0.0f &&
+           c.h >= 0.0f && c.w <= static_cast<float>(frame.w) && c.h <= static_cast<float>(frame.h);
 }
 
 }  // namespace
