@@ -148,6 +148,7 @@ function(_zyrcam_write_target_description output)
     endif()
     file(GENERATE OUTPUT "${output}" CONTENT "{
 \"source_dir\": \"${PROJECT_SOURCE_DIR}\",
+\"binary_dir\": \"${PROJECT_BINARY_DIR}\",
 \"werror\": ${werror},
 \"all_targets\": ${all_targets_json},
 \"targets\": {

@@ -17,6 +17,8 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/feature/common/croputils/include/croputi
         ${PROJECT_SOURCE_DIR}/platform/hwutils/include/zyrcam
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
         FILES_MATCHING PATTERN "*.h")
+install(FILES ${PROJECT_BINARY_DIR}/feature/common/croputils/include/croputils/CropUtilsVersion.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/croputils)
 
 install(EXPORT ZyrcamCropUtilsTargets
         NAMESPACE Zyrcam::

@@ -137,10 +137,14 @@ def soong_exported_dirs(modules, name, variant_name, seen=None):
     return dirs
 
 
-def cmake_exported_dirs(target, source_dir):
+def cmake_exported_dirs(target, source_dir, binary_dir):
+    """The exported include folders in the source tree. Folders of the build tree hold generated
+    headers, which Android.bp exports through its generated-header modules instead."""
     dirs = set()
     for path in target.get("interface_include_directories", []):
         if not path:
+            continue
+        if binary_dir and not os.path.relpath(path, binary_dir).startswith(".."):
             continue
         relative = os.path.relpath(path, source_dir)
         if not relative.startswith(".."):
@@ -199,7 +203,7 @@ def compare_pair(differences, cmake, modules, tree_path, target_name, module_nam
                         bp_script)
 
         compare_set(differences, where, "exported include folders",
-                    cmake_exported_dirs(target, source_dir),
+                    cmake_exported_dirs(target, source_dir, cmake.get("binary_dir")),
                     soong_exported_dirs(modules, module_name, variant_name))
 
 

@@ -1,5 +1,6 @@
 // The command line in-process: argument errors, each subcommand on a worked case, the outputs,
 // the subcommand table and the child process's boundary.
+#include <croputils/CropUtils.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,7 +61,6 @@ std::string readFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
-
 // The words of a command line as a POSIX shell splits it, for the quoting the tool writes: plain
 // words and single-quoted parts, '\'' included.
 std::vector<std::string> shellWords(const std::string& line) {
@@ -114,6 +114,10 @@ TEST(CommandLine, BadInputExitsWithTwoAndPrintsNothingOnStandardOutput) {
         {{"transform-other", "--crop", "0,0,10,10", "--sensor", "0", "--from", "1", "--to", "two"}, "--to 'two'"},
         {{"key-name", "seven"}, "KEY 'seven'"},
         {{"out-of-bound", "--crop", "0,0,10,10", "--max", "1920x1080", "--svg", "/nonexistent-dir/x.svg"}, "--svg '/nonexistent-dir/x.svg': cannot write"},
+        {{"out-of-bound", "--crop", "0,0,10,10", "--max", "1920x1080", "--json", "--trace"}, "--json and --trace cannot be combined"},
+        {{"out-of-bound", "--crop", "a {1,2-3x4} b {5,6-7x8}", "--crop-index", "3", "--max", "1920x1080"}, "--crop-index '3': expected 1 to 2: --crop holds 2 crops"},
+        {{"out-of-bound", "--crop", "0,0,10,10", "--crop-index", "2", "--max", "1920x1080"}, "--crop-index '2': expected 1: --crop holds one crop"},
+        {{"out-of-bound", "--crop", "W refineOutOfBound out of Bound", "--max", "1920x1080"}, "or a log line holding it"},
     };
     // clang-format on
     for (const Row& row : rows) {
@@ -479,6 +483,146 @@ TEST(CommandLine, HelpShowsEverySubcommandAndItsOptions) {
     for (const Subcommand& row : subcommands()) {
         EXPECT_TRUE(contains(unknown.err, std::string(row.name))) << row.name;
     }
+}
+
+// A transform without a matrix exits with 5 and says so in every output; --version and --help
+// tell the version, the statuses and the environment.
+TEST(CommandLine, StatusesTellAMappedCropFromAFailedOne) {
+    struct Row {
+        std::vector<std::string> args;
+        int status;
+        const char* error;  // the note of the trace and the JSON; empty for none
+    };
+    // clang-format off
+    const Row rows[] = {
+        {{"transform", "--crop", "0,0,100,100", "--sensor", "0", "--mode", "7"}, kExitLibraryError, "no matrix for sensor 0 mode 7: crop unchanged"},
+        {{"transform", "--crop", "0,0,100,100", "--sensor", "3", "--mode", "0"}, kExitLibraryError, "no matrix for sensor 3 mode 0: crop unchanged"},
+        {{"transform-other", "--crop", "0,0,100,100", "--sensor", "0", "--from", "1", "--to", "7"}, kExitLibraryError, "no matrix for sensor 0 mode 7: crop unchanged"},
+        {{"transform-other", "--crop", "0,0,100,100", "--sensor", "0", "--from", "7", "--to", "1"}, kExitLibraryError, "no matrix for sensor 0 mode 7: crop unchanged"},
+        {{"transform-other", "--crop", "0,0,100,100", "--sensor", "0", "--from", "7", "--to", "7"}, kExitOk, ""},
+        {{"transform", "--crop", "0,0,100,100", "--sensor", "0", "--mode", "1"}, kExitOk, ""},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.args[0] + " " + row.args[6] + " " + row.args.back());
+        const ToolRun plain = croputil(row.args);
+        EXPECT_EQ(plain.status, row.status);
+        if (row.status == kExitLibraryError) {
+            EXPECT_EQ(plain.lastLine(), "{0,0-100x100}");
+        }
+
+        std::vector<std::string> traced = row.args;
+        traced.push_back("--trace");
+        const ToolRun trace = croputil(traced);
+        EXPECT_EQ(trace.status, row.status);
+        EXPECT_EQ(trace.lineAfter("error: "), row.error);
+
+        std::vector<std::string> json = row.args;
+        json.push_back("--json");
+        const ToolRun j = croputil(json);
+        EXPECT_EQ(j.status, row.status);
+        const nlohmann::json parsed = nlohmann::json::parse(j.out);
+        EXPECT_EQ(parsed.value("error", ""), row.error);
+    }
+
+    const ToolRun version = croputil({"--version"});
+    EXPECT_EQ(version.status, kExitOk);
+    EXPECT_EQ(version.out,
+              std::string("croputil (libzyrcam.croputils) ") + ZYRCAM_CROPUTILS_VERSION + "\n");
+    EXPECT_EQ(std::to_string(ZYRCAM_CROPUTILS_VERSION_MAJOR) + "." +
+                      std::to_string(ZYRCAM_CROPUTILS_VERSION_MINOR) + "." +
+                      std::to_string(ZYRCAM_CROPUTILS_VERSION_PATCH),
+              ZYRCAM_CROPUTILS_VERSION);
+
+    const ToolRun help = croputil({"--help"});
+    for (const ExitStatusMeaning& row : kExitStatusMeanings) {
+        EXPECT_TRUE(contains(help.out, "  " + std::to_string(row.status) + "  " + row.meaning))
+                << row.status;
+    }
+    for (const char* variable : {"ZYRCAM_SENSOR_GEOMETRY", "ZYRCAM_ULOG_MODE",
+                                 "ZYRCAM_ULOG_DETAILS_LEVEL", "ZYRCAM_ULOG_DETAILS_MASK"}) {
+        EXPECT_TRUE(contains(help.out, variable)) << variable;
+    }
+}
+
+// --crop takes blanks in and around the crop, and a whole log line.
+TEST(CommandLine, PastedCropsAreFoundInTheirLine) {
+    struct Row {
+        std::string crop;
+        std::vector<std::string> more;
+        const char* input;  // the crop taken, as the trace's input line shows it
+        const char* note;   // on standard error; empty for none
+    };
+    const std::string warning =
+            "12-23 22:52:39.123  1234  1234 W zyrcam-croputils: [refineOutOfBound] out of Bound, "
+            "please check crop region {-10,20-100x50}";
+    const std::string two = "before {-10,20-100x50} after {0,20-100x50}";
+    // clang-format off
+    const Row rows[] = {
+        {"{-10, 20-100x50}", {}, "{-10,20-100x50}", ""},
+        {" {-10,20-100x50} ", {}, "{-10,20-100x50}", ""},
+        {"{ -10 , 20 - 100 x 50 }\n", {}, "{-10,20-100x50}", ""},
+        {" -10, 20, 100, 50 ", {}, "{-10,20-100x50}", ""},
+        {warning, {}, "{-10,20-100x50}", ""},
+        {two, {}, "{-10,20-100x50}", "took {-10,20-100x50}, the first of 2 crops in the line (--crop-index 2 takes the second)"},
+        {two, {"--crop-index", "2"}, "{0,20-100x50}", "took {0,20-100x50}, the second of 2 crops in the line (--crop-index 1 takes the first)"},
+        {"zyrcam-croputils W [refineOutOfBound] crop {-0.500000,10.250000-100.500000x20.000000}", {"--float"}, "{-0.500000,10.250000-100.500000x20.000000}", ""},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.crop);
+        std::vector<std::string> args{"out-of-bound", "--crop",    row.crop,
+                                      "--max",        "1920x1080", "--trace"};
+        args.insert(args.end(), row.more.begin(), row.more.end());
+        const ToolRun run = croputil(args);
+        EXPECT_EQ(run.status, kExitOk) << run.err;
+        EXPECT_EQ(run.lineAfter("input: ").substr(0, std::string(row.input).size()), row.input);
+        if (*row.note == '\0') {
+            EXPECT_FALSE(contains(run.err, "--crop: took")) << run.err;
+        } else {
+            EXPECT_TRUE(contains(run.err, row.note)) << run.err;
+        }
+    }
+}
+
+// Rectangle fields keep their type, a log entry's level has one meaning, and every subcommand
+// prints JSON with the schema's name and its own.
+TEST(CommandLine, JsonKeepsTypesAndNamesItsSchema) {
+    const nlohmann::json integers =
+            nlohmann::json::parse(croputil({"refine", "--crop", "-10,20,100,50", "--max",
+                                            "1920x1080", "--min", "64x48", "--json"})
+                                          .out);
+    EXPECT_EQ(integers["schema"], "zyrcam-croputil/1");
+    EXPECT_EQ(integers["command"], "refine");
+    EXPECT_TRUE(integers["result"]["h"].is_number_integer()) << integers["result"];
+    EXPECT_TRUE(integers["input"]["x"].is_number_integer());
+    ASSERT_FALSE(integers["log"].empty());
+    for (const nlohmann::json& line : integers["log"]) {
+        EXPECT_EQ(line["priority"], 5) << line;  // warnings only, whichever output
+        EXPECT_EQ(line["level"], "warn") << line;
+    }
+
+    const nlohmann::json floats =
+            nlohmann::json::parse(croputil({"out-of-bound", "--float", "--crop", "{nan,-3-100x20}",
+                                            "--max", "1920x1080", "--json"})
+                                          .out);
+    EXPECT_TRUE(floats["result"]["h"].is_number_float()) << floats["result"];
+    EXPECT_EQ(floats["result"]["x"], "nan");
+
+    const ToolRun keys = croputil({"key-name", "2", "--json"});
+    EXPECT_EQ(keys.status, kExitOk);
+    const nlohmann::json keyJson = nlohmann::json::parse(keys.out);
+    EXPECT_EQ(keyJson["command"], "key-name");
+    EXPECT_EQ(keyJson["keys"][0]["key"], 2);
+    EXPECT_EQ(keyJson["keys"][0]["name"], croputil({"key-name", "2"}).lastLine());
+
+    const ToolRun sensors = croputil({"sensors", "--check", "--json"});
+    EXPECT_EQ(sensors.status, kExitOk);
+    const nlohmann::json sensorJson = nlohmann::json::parse(sensors.out);
+    EXPECT_EQ(sensorJson["command"], "sensors");
+    EXPECT_EQ(sensorJson["sensors"][0]["modes"][2]["tgSize"],
+              (nlohmann::json{{"w", 1920}, {"h", 1080}}));
+    EXPECT_TRUE(sensorJson["check"]["problems"].empty());
 }
 
 }  // namespace

@@ -176,4 +176,6 @@ NSCam::MRectF parseFloatCrop(const std::string& option, const std::string& value
     return NSCam::MRectF{numbers[0], numbers[1], numbers[2], numbers[3]};
 }
 
+bool hasCropShape(std::string_view text) { return splitCrop(text).has_value(); }
+
 }  // namespace zyrcam::croputil

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace zyrcam::croputil {
 
@@ -27,6 +28,9 @@ NSCam::MSize parseSize(const std::string& option, const std::string& value, bool
 // integer crop refuses fractions and names --float as the way to keep them.
 NSCam::MRect parseIntCrop(const std::string& option, const std::string& value);
 NSCam::MRectF parseFloatCrop(const std::string& option, const std::string& value);
+
+// Whether `text` has the shape of a crop in either form (whatever its numbers' ranges).
+bool hasCropShape(std::string_view text);
 
 }  // namespace zyrcam::croputil
 

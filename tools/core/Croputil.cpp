@@ -1,5 +1,8 @@
 #include "Croputil.h"
 
+#include <croputils/CropUtils.h>
+#include <zyrcam/hwutils/SensorGeometry.h>
+
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstring>
@@ -11,6 +14,7 @@
 #include "ArgumentParsing.h"
 #include "ChildProcess.h"
 #include "NumberText.h"
+#include "PastedCrop.h"
 #include "Request.h"
 #include "RequestRun.h"
 #include "RunReport.h"
@@ -24,7 +28,8 @@ namespace {
 
 // The tool's own options, which come before the subcommand and take no value.
 bool isToolOption(const std::string& arg) {
-    return arg == "-v" || arg == "--verbose" || arg == "-h" || arg == "--help";
+    return arg == "-v" || arg == "--verbose" || arg == "-h" || arg == "--help" ||
+           arg == "--version";
 }
 
 // An option before the subcommand that the tool itself does not take.
@@ -47,19 +52,43 @@ std::optional<std::string> unknownSubcommand(const std::vector<std::string>& arg
     return std::nullopt;
 }
 
-Request buildRequest(const Subcommand& subcommand, const CommandOptions& o) {
+// What --help lists after the options: the exit statuses and the environment variables read.
+std::string helpFooter() {
+    std::ostringstream text;
+    text << "Exit statuses:\n";
+    for (const ExitStatusMeaning& row : kExitStatusMeanings) {
+        text << "  " << row.status << "  " << row.meaning << "\n";
+    }
+    text << "Environment:\n"
+         << "  " << NSCamHW::kSensorGeometryEnvVar
+         << "  sensor-geometry JSON file for --sensor/--mode and the transforms (default: "
+            "built in)\n"
+         << "  ZYRCAM_ULOG_MODE, ZYRCAM_ULOG_DETAILS_LEVEL, ZYRCAM_ULOG_DETAILS_MASK  the "
+            "framework logger's outputs and verbosity (-v raises them for one run)\n";
+    return text.str();
+}
+
+// `note` receives what standard error should say about the request, if anything.
+Request buildRequest(const Subcommand& subcommand, const CommandOptions& o, std::string& note) {
+    if (o.json && o.trace) {
+        throw UsageError(
+                "--json and --trace cannot be combined: the JSON object holds everything the "
+                "trace shows; give one");
+    }
     Request r;
     r.operation = *subcommand.operation;
     r.useFloat = o.useFloat;
-    r.cropText = o.crop;
+    const PastedCrop pasted = findPastedCrop(o.crop, o.cropIndex);
+    r.cropText = pasted.text;
     if (o.useFloat) {
-        r.floatCrop = parseFloatCrop("--crop", o.crop);
+        r.floatCrop = parseFloatCrop("--crop", pasted.text);
     } else {
-        r.intCrop = parseIntCrop("--crop", o.crop);
+        r.intCrop = parseIntCrop("--crop", pasted.text);
     }
     r.output = o.json ? OutputForm::Json : o.trace ? OutputForm::Trace : OutputForm::Plain;
     r.picture = !o.svg.empty();
     subcommand.buildRequest(o, r);
+    note = pasted.note;
     return r;
 }
 
@@ -97,6 +126,7 @@ int runRequest(const Request& request, const std::string& svgPath, std::ostream&
     }
     RenderedRun rendered;
     std::optional<std::string> fatalMessage;
+    int status = kExitOk;
     if (request.mayEndProcess()) {
         std::unique_ptr<RequestRun> run;
         const ChildOutcome child = runInChild(
@@ -117,7 +147,9 @@ int runRequest(const Request& request, const std::string& svgPath, std::ostream&
         if (child.end == ChildOutcome::End::Asserted) fatalMessage = child.assertionMessage;
     } else {
         RequestRun run(request);
-        rendered = renderRun(request, run.run());
+        const RunRecord& record = run.run();
+        rendered = renderRun(request, record);
+        if (record.libraryError) status = kExitLibraryError;
     }
 
     bool pictureWritten = true;
@@ -136,7 +168,7 @@ int runRequest(const Request& request, const std::string& svgPath, std::ostream&
             << reason(pictureError) << "\n";
         return kExitToolFailed;
     }
-    return fatalMessage ? kExitAsserted : kExitOk;
+    return fatalMessage ? kExitAsserted : status;
 }
 
 }  // namespace
@@ -144,7 +176,7 @@ int runRequest(const Request& request, const std::string& svgPath, std::ostream&
 int runCroputil(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (const auto option = unknownToolOption(args)) {
         err << "croputil: unknown option '" << *option << "': before the subcommand croputil "
-            << "takes only -v/--verbose and -h/--help; a subcommand's options follow its name\n"
+            << "takes only -v/--verbose, -h/--help and --version; a subcommand's options follow its name\n"
             << "Run 'croputil --help' to see the subcommands.\n";
         return kExitUsage;
     }
@@ -163,6 +195,10 @@ int runCroputil(const std::vector<std::string>& args, std::ostream& out, std::os
             "croputil"};
     app.require_subcommand(1);
     app.fallthrough();
+    app.set_version_flag("--version",
+                         std::string("croputil (libzyrcam.croputils) ") + ZYRCAM_CROPUTILS_VERSION,
+                         "Print the library's version and exit");
+    app.footer(helpFooter());
     app.add_flag("-v,--verbose", o.verbose,
                  "Raise the framework logger's details level to its highest and open its whole "
                  "details mask for this run; otherwise ZYRCAM_ULOG_* decide");
@@ -179,6 +215,9 @@ int runCroputil(const std::vector<std::string>& args, std::ostream& out, std::os
         app.exit(help, helpText, ignored);
         out << helpText.str();
         return kExitOk;
+    } catch (const CLI::CallForVersion& version) {
+        out << version.what() << "\n";
+        return kExitOk;
     } catch (const CLI::ParseError& error) {
         err << "croputil: " << error.what() << "\nRun 'croputil --help' or 'croputil "
             << "SUBCOMMAND --help' to see the options.\n";
@@ -189,7 +228,10 @@ int runCroputil(const std::vector<std::string>& args, std::ostream& out, std::os
     ScopedVerbosity verbosity(o.verbose);
     try {
         if (!chosen.operation) return chosen.run(o, out);
-        return runRequest(buildRequest(chosen, o), o.svg, out, err);
+        std::string note;
+        const Request request = buildRequest(chosen, o, note);
+        if (!note.empty()) err << note << "\n";
+        return runRequest(request, o.svg, out, err);
     } catch (const UsageError& error) {
         err << "croputil " << chosen.name << ": " << error.what() << "\n";
         return kExitUsage;

@@ -1,4 +1,4 @@
-// The exit statuses of croputil.
+// The exit statuses of croputil, and what each means as --help lists them: one row a status.
 #ifndef ZYRCAM_TOOLS_EXIT_STATUS_H
 #define ZYRCAM_TOOLS_EXIT_STATUS_H
 
@@ -13,6 +13,23 @@ inline constexpr int kExitUsage = 2;
 inline constexpr int kExitAsserted = 3;
 // The tool could not run the request: no child process, or the child died otherwise.
 inline constexpr int kExitToolFailed = 4;
+// The library reported an error and left the crop unchanged (a transform without a matrix).
+inline constexpr int kExitLibraryError = 5;
+
+struct ExitStatusMeaning {
+    int status;
+    const char* meaning;
+};
+
+inline constexpr ExitStatusMeaning kExitStatusMeanings[] = {
+        {kExitOk, "done"},
+        {kExitCheckFailed, "the sensors subcommand's check found problems"},
+        {kExitUsage, "bad input, named on standard error; nothing on standard output"},
+        {kExitAsserted, "the library ended the request through its assertion"},
+        {kExitToolFailed, "the tool could not run the request"},
+        {kExitLibraryError,
+         "the library reported an error and left the crop unchanged (no matrix for the mode)"},
+};
 
 }  // namespace zyrcam::croputil
 

@@ -36,6 +36,28 @@ std::string toActiveNote(std::int32_t sensorId, std::int32_t mode) {
     return "mode " + std::to_string(mode) + " -> active array: " + matrixText(geometry->toActive);
 }
 
+// The library's error of a transform, in the order it asks the helper for matrices: a sentence
+// naming the sensor and the mode without a matrix, or nothing when every matrix it needs exists.
+std::optional<std::string> missingMatrix(const Request& r) {
+    if (r.operation != Operation::Transform && r.operation != Operation::TransformOther)
+        return std::nullopt;
+    if (r.operation == Operation::TransformOther && r.sensorMode == r.targetMode)
+        return std::nullopt;
+    const NSCamHW::HwTransHelper helper(r.sensorId);
+    NSCamHW::simplifiedMatrix matrix{1.0f, 0.0f, 1.0f, 0.0f};
+    const std::int32_t target = r.operation == Operation::Transform ? r.sensorMode : r.targetMode;
+    std::optional<std::int32_t> missing;
+    if (!helper.getMatrixFromActive(static_cast<std::uint32_t>(target), matrix)) {
+        missing = target;
+    } else if (r.operation == Operation::TransformOther &&
+               !helper.getMatrixToActive(static_cast<std::uint32_t>(r.sensorMode), matrix)) {
+        missing = r.sensorMode;
+    }
+    if (!missing) return std::nullopt;
+    return "no matrix for sensor " + std::to_string(r.sensorId) + " mode " +
+           std::to_string(*missing) + ": crop unchanged";
+}
+
 }  // namespace
 
 RequestRun::RequestRun(const Request& request) : mRequest(request) {}
@@ -179,6 +201,7 @@ void RequestRun::runTyped(T& crop) {
             break;
     }
     mRecord.result = toCropValue(crop);
+    mRecord.libraryError = missingMatrix(r);
 }
 
 }  // namespace zyrcam::croputil

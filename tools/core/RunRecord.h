@@ -63,6 +63,9 @@ struct RunRecord {
     std::vector<LogLine> log;                 // every captured line, in order
     std::optional<bool> returned;             // transformOtherTgDomainIfNeed's result
     std::optional<std::string> fatalMessage;  // the assertion that ended the call
+    // The error the library reported, leaving the crop unchanged: "no matrix for sensor S mode M:
+    // crop unchanged".
+    std::optional<std::string> libraryError;
 };
 
 }  // namespace zyrcam::croputil

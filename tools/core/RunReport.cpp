@@ -126,13 +126,14 @@ std::string traceText(const Request& request, const RunRecord& record) {
             << "\n";
         for (const LogLine& line : step.log) out << "    log " << logLineText(line) << "\n";
     }
+    if (record.libraryError) out << "error: " << *record.libraryError << "\n";
     out << plainText(record);
     return out.str();
 }
 
 std::string jsonText(const Request& request, const RunRecord& record) {
-    json j = record;
-    j["command"] = subcommandName(request.operation);
+    json j{{"schema", kJsonSchema}, {"command", subcommandName(request.operation)}};
+    j.update(recordJson(record, request.useFloat ? RectType::MRectF : RectType::MRect));
     j["request"] = describeRequest(request);
     j["inputs"] = inputsJson(request);
     return j.dump(2) + "\n";
@@ -218,7 +219,8 @@ std::string pictureSvg(const Request& request, const RunRecord& record) {
     if (record.fatalMessage) {
         panel.fatalMessage = *record.fatalMessage;
         // The bound test of the P1 minimum size refuses a crop whose top-left corner is negative.
-        if (!record.steps.empty() && record.fatalMessage->find("out of Bound") != std::string::npos) {
+        if (!record.steps.empty() &&
+            record.fatalMessage->find("out of Bound") != std::string::npos) {
             const CropValue& tested = record.steps.back().after;
             if (tested.x < 0) panel.refusedEdges.push_back(SvgShape::Edge::Left);
             if (tested.y < 0) panel.refusedEdges.push_back(SvgShape::Edge::Top);

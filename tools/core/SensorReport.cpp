@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "NumberText.h"
+#include "RecordJson.h"
 
 namespace zyrcam::croputil {
 
@@ -108,6 +109,38 @@ SensorCheck checkSensorGeometry(const NSCamHW::SensorGeometryTable& table) {
         }
     }
     return check;
+}
+
+namespace {
+
+nlohmann::json matrixJson(const simplifiedMatrix& m, bool given) {
+    return nlohmann::json{{"scaleX", m.scaleX},
+                          {"offsetX", m.offsetX},
+                          {"scaleY", m.scaleY},
+                          {"offsetY", m.offsetY},
+                          {"given", given}};
+}
+
+}  // namespace
+
+nlohmann::json sensorGeometryJson(const NSCamHW::SensorGeometryTable& table) {
+    nlohmann::json sensors = nlohmann::json::array();
+    for (const NSCamHW::SensorGeometry& sensor : table.sensors) {
+        nlohmann::json modes = nlohmann::json::array();
+        for (const NSCamHW::SensorModeGeometry& mode : sensor.modes) {
+            modes.push_back(
+                    {{"mode", mode.mode},
+                     {"tgSize", sizeJson(mode.tgSize)},
+                     {"activeCrop", cropJson(toCropValue(mode.activeCrop), RectType::MRect)},
+                     {"fromActive", matrixJson(mode.fromActive, mode.fromActiveExplicit)},
+                     {"toActive", matrixJson(mode.toActive, mode.toActiveExplicit)}});
+        }
+        sensors.push_back({{"id", sensor.id},
+                           {"activeArray", sizeJson(sensor.activeArray)},
+                           {"modes", modes}});
+    }
+    return nlohmann::json{
+            {"source", table.source}, {"sensors", sensors}, {"problems", table.problems}};
 }
 
 }  // namespace zyrcam::croputil

@@ -4,6 +4,7 @@
 
 #include <zyrcam/hwutils/SensorGeometry.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,11 @@ namespace zyrcam::croputil {
 // One block per sensor: the active array, then per mode the TG size, the active-array region the
 // mode shows and both matrices (marked "derived" or "given").
 std::string listSensorGeometry(const NSCamHW::SensorGeometryTable& table);
+
+// {"source", "sensors": [{"id", "activeArray", "modes": [{"mode", "tgSize", "activeCrop",
+// "fromActive", "toActive"}]}], "problems"}; a matrix is {"scaleX", "offsetX", "scaleY",
+// "offsetY", "given"}, "given" telling whether the file gave it or it was derived.
+nlohmann::json sensorGeometryJson(const NSCamHW::SensorGeometryTable& table);
 
 struct SensorCheck {
     std::vector<std::string> problems;  // parse problems and faults of the geometry

@@ -11,6 +11,7 @@
 #include "ExitStatus.h"
 #include "LogSubcommand.h"
 #include "NumberText.h"
+#include "RecordJson.h"
 #include "SensorReport.h"
 #include "UsageError.h"
 
@@ -23,9 +24,11 @@ namespace {
 void addCropOptions(CLI::App& sub, CommandOptions& o, const char* domain) {
     sub.add_option("--crop", o.crop,
                    std::string("The crop ") + domain +
-                           ": X,Y,W,H or the library's text form {x,y-wxh} as a log line prints "
-                           "it (quote it for the shell)")
+                           ": X,Y,W,H, the library's text form {x,y-wxh} as a log line prints "
+                           "it, or the whole log line (quote it for the shell)")
             ->required();
+    sub.add_option("--crop-index", o.cropIndex,
+                   "Which crop of a pasted line holding several to take (default 1, the first)");
     sub.add_flag("--float", o.useFloat, "Use the MRectF instantiation (fractions allowed)");
     sub.add_flag("--trace", o.trace,
                  "Print the crop after each step, what the step did and its log");
@@ -226,14 +229,23 @@ void buildTransformOther(const CommandOptions& o, Request& r) {
 
 void addKeyNameOptions(CLI::App& sub, CommandOptions& o) {
     sub.add_option("KEY", o.keys, "Key values, e.g. 2")->required();
+    sub.add_flag("--json", o.json, "Print the keys and their names as one JSON object");
 }
 
 int runKeyName(const CommandOptions& o, std::ostream& out) {
     std::string text;
+    nlohmann::json keys = nlohmann::json::array();
     for (const std::string& key : o.keys) {
-        const auto value =
-                static_cast<NSCam::Feature::CropUtils::CropFeatureKey>(parseInt32("KEY", key));
-        text += std::string(NSCam::Feature::CropUtils::getCropFeatureKeyName(value)) + "\n";
+        const std::int32_t number = parseInt32("KEY", key);
+        const std::string name = NSCam::Feature::CropUtils::getCropFeatureKeyName(
+                static_cast<NSCam::Feature::CropUtils::CropFeatureKey>(number));
+        text += name + "\n";
+        keys.push_back({{"key", number}, {"name", name}});
+    }
+    if (o.json) {
+        text = nlohmann::json{{"schema", kJsonSchema}, {"command", "key-name"}, {"keys", keys}}
+                       .dump(2) +
+               "\n";
     }
     out << text;
     return kExitOk;
@@ -245,12 +257,25 @@ void addSensorsOptions(CLI::App& sub, CommandOptions& o) {
     sub.add_flag("--check", o.check,
                  "Check the geometry beyond parsing; exit status 1 when problems are found");
     sub.add_option("FILE", o.file, "A sensor-geometry JSON file instead of the one in use");
+    sub.add_flag("--json", o.json, "Print the geometry (and the check's findings) as JSON");
 }
 
 int runSensors(const CommandOptions& o, std::ostream& out) {
     const NSCamHW::SensorGeometryTable table = o.file.empty()
                                                        ? NSCamHW::activeSensorGeometry()
                                                        : NSCamHW::loadSensorGeometryFile(o.file);
+    if (o.json) {
+        nlohmann::json j{{"schema", kJsonSchema}, {"command", "sensors"}};
+        j.update(sensorGeometryJson(table));
+        int status = kExitOk;
+        if (o.check) {
+            const SensorCheck check = checkSensorGeometry(table);
+            j["check"] = {{"problems", check.problems}, {"warnings", check.warnings}};
+            if (!check.problems.empty()) status = kExitCheckFailed;
+        }
+        out << j.dump(2) << "\n";
+        return status;
+    }
     if (!o.check) {
         out << listSensorGeometry(table);
         return kExitOk;

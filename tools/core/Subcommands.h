@@ -22,7 +22,7 @@ namespace zyrcam::croputil {
 // The raw text of every option; the subcommand that runs decides which ones mean something.
 struct CommandOptions {
     std::string crop, max, min, bin = "1", caller = "croputil", sensor, mode, ref,
-                                tolerance = "0.1", from, to, svg;
+                                tolerance = "0.1", from, to, svg, cropIndex;
     bool useFloat = false, shortForm = false, trace = false, json = false;
     bool check = false;
     std::string file;

@@ -14,6 +14,8 @@
 #define ZYRCAM_CROPUTILS_CROPUTILS_H
 
 #include <croputils/CropUtilsExport.h>
+// ZYRCAM_CROPUTILS_VERSION ("MAJOR.MINOR.PATCH") and its three parts, as macros.
+#include <croputils/CropUtilsVersion.h>
 #include <zyrcam/types/Geometry.h>
 
 #include <cstdint>
