@@ -52,7 +52,7 @@ bool withStep(const std::string& call, Use use) {
     return true;
 }
 
-// One pass: each row copied, corrected and stored into the result, as the module's batch loop does.
+// One pass: each row copied into the result and corrected there, as the module's batch loop does.
 template <typename Rect, typename Step>
 double bestNanosecondsPerRow(const std::vector<Rect>& rows, int repeats, Step step) {
     std::vector<Rect> out(rows.size());
@@ -60,9 +60,8 @@ double bestNanosecondsPerRow(const std::vector<Rect>& rows, int repeats, Step st
     for (int r = 0; r < repeats; ++r) {
         const auto start = std::chrono::steady_clock::now();
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            Rect crop = rows[i];
-            step(crop);
-            out[i] = crop;
+            out[i] = rows[i];
+            step(out[i]);
         }
         const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
         best = std::min(best, took.count() / static_cast<double>(rows.size()));

@@ -3,17 +3,22 @@
 (croputils_batch_baseline) and beside a Python loop over single calls.
 
     PYTHONPATH=build/ci/python /usr/bin/python3 bench/python_batch.py \\
-        --baseline build/ci/bench/croputils_batch_baseline [--rows 1000000] [--smoke]
+        --baseline build/ci/bench/croputils_batch_baseline [--rows 1000000] [--rounds 5] [--smoke]
 
 The rows are a zoom sweep on a 4000x3000 frame: crops centred at zoom ratios from 1x to 8x with
 jitter, some of them past the frame's edges, in the 4:3 and 16:9 shapes. The logger has no output
 selected (as in the C++ loop), so the figures are the corrections' own cost. The goal is a batch
-within 1.5x of the C++ loop. --smoke runs each measurement once on a few rows, judges nothing, and
-checks that the batch result equals the single calls' on a sample.
+within 1.5x of the C++ loop. The speed of either moves from one moment to the next on a shared
+machine, so each call is measured in --rounds rounds, each the C++ loop and then the batch (each the
+best of --repeats passes) with the ratio taken within the round; the table shows the medians of the
+times and the minimum and median of the ratios, and the goal is judged on the median. --smoke runs
+each measurement once on a few rows, judges nothing, and checks that the batch result equals the
+single calls' on a sample.
 """
 
 import argparse
 import os
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -65,15 +70,16 @@ def main():
     parser.add_argument("--baseline", required=True, help="path of croputils_batch_baseline")
     parser.add_argument("--rows", type=int, default=1_000_000)
     parser.add_argument("--loop-rows", type=int, default=20_000, help="rows of the Python loop")
-    parser.add_argument("--repeats", type=int, default=5)
+    parser.add_argument("--repeats", type=int, default=5, help="passes per measurement (best taken)")
+    parser.add_argument("--rounds", type=int, default=5, help="measurements of each call")
     parser.add_argument("--smoke", action="store_true")
     args = parser.parse_args()
     if args.smoke:
-        args.rows, args.loop_rows, args.repeats = 10_000, 1_000, 1
+        args.rows, args.loop_rows, args.repeats, args.rounds = 10_000, 1_000, 1, 1
 
     zc.set_logger_settings(mode=0)
-    print(f"{'call':<16}{'type':<9}{'C++ ns/row':>12}{'batch ns/row':>14}{'batch/C++':>11}"
-          f"{'loop ns/row':>13}{'loop/batch':>12}")
+    print(f"{'call':<16}{'type':<9}{'C++ ns/row':>12}{'batch ns/row':>14}{'batch/C++ min':>15}"
+          f"{'median':>8}{'loop ns/row':>13}{'loop/batch':>12}")
     worst = 0.0
     with tempfile.TemporaryDirectory() as scratch:
         for dtype, type_name, rect_type in [(np.int32, "int32", zc.MRect),
@@ -83,10 +89,14 @@ def main():
             path = os.path.join(scratch, f"rows-{type_name}")
             rows.tofile(path)
             for name, call in CALLS.items():
-                cpp = float(subprocess.run(
-                    [args.baseline, name, type_name, path, str(args.repeats)],
-                    check=True, capture_output=True, text=True).stdout)
-                batch = best_of(args.repeats, lambda: call(rows)) / len(rows) * 1e9
+                # Each round times the C++ loop and then the batch, and takes their ratio.
+                cpp, batch = [], []
+                for _ in range(args.rounds):
+                    cpp.append(float(subprocess.run(
+                        [args.baseline, name, type_name, path, str(args.repeats)],
+                        check=True, capture_output=True, text=True).stdout))
+                    batch.append(best_of(args.repeats, lambda: call(rows)) / len(rows) * 1e9)
+                ratios = [b / c for b, c in zip(batch, cpp)]
                 sample = [rect_type(*r) for r in rows[: args.loop_rows].tolist()]
                 loop = best_of(max(1, args.repeats // 2),
                                lambda: [call(c) for c in sample]) / len(sample) * 1e9
@@ -94,11 +104,13 @@ def main():
                     single = np.array([c.to_tuple() for c in (call(s) for s in sample)], dtype)
                     if single.view(np.uint32).tolist() != call(rows[: len(sample)]).view(np.uint32).tolist():
                         sys.exit(f"{name} {type_name}: the batch differs from the single calls")
-                ratio = batch / cpp
+                batch_ns = statistics.median(batch)
+                ratio = statistics.median(ratios)
                 worst = max(worst, ratio)
-                print(f"{name:<16}{type_name:<9}{cpp:>12.1f}{batch:>14.1f}{ratio:>10.2f}x"
-                      f"{loop:>13.0f}{loop / batch:>11.0f}x")
-    print(f"worst batch/C++ ratio: {worst:.2f}x (goal: 1.5x or less)")
+                print(f"{name:<16}{type_name:<9}{statistics.median(cpp):>12.1f}{batch_ns:>14.1f}"
+                      f"{min(ratios):>14.2f}x{ratio:>7.2f}x{loop:>13.0f}{loop / batch_ns:>11.0f}x")
+    print(f"worst median batch/C++ ratio: {worst:.2f}x over {args.rounds} round(s) "
+          "(goal: 1.5x or less)")
 
 
 if __name__ == "__main__":

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "Arguments.h"
@@ -46,33 +47,41 @@ py::object correctOne(Rect crop, Correct&& correct, bool withLog) {
     return reportCall(log, end, py::cast(crop), withLog);
 }
 
-// One call per row of a contiguous (N, 4) array, GIL released.
+// The batch loop: each row copied from `in` into `out`, its index stored in `row` (read after a jump
+// out of the library), then corrected in place. Out of line, so that the loop runs outside
+// runTrapped's frame, where every value live across sigsetjmp is kept in memory, and `correct`
+// (copied, so its arguments are the loop's own) stays in registers: a row that needs no change costs
+// the library call and a few instructions.
 template <typename Rect, typename Correct>
-py::object correctRows(const py::array& crops, Correct&& correct, bool withLog) {
+[[gnu::noinline]] void correctRowsInto(const unsigned char* in, Rect* out, std::size_t count,
+                                       Correct correct, volatile std::size_t& row) {
+    for (std::size_t i = 0; i < count; ++i) {
+        std::memcpy(&out[i], in + i * sizeof(Rect), sizeof(Rect));
+        row = i;
+        correct(out[i]);
+    }
+}
+
+// One call per row of an (N, 4) array, GIL released, into a new array (left uninitialised: the loop
+// writes every row before the library reads it).
+template <typename Rect, typename Correct>
+py::object correctRows(const py::array& crops, const Correct& correct, bool withLog) {
     using Field = typename RectTraits<Rect>::Field;
+    static_assert(sizeof(Rect) == 4 * sizeof(Field) && std::is_trivially_copyable_v<Rect>);
     const auto input = py::array_t<Field, py::array::c_style>::ensure(crops);
+    if (!input) throw py::value_error("crop: the array's rows cannot be read");
     const std::size_t rows = static_cast<std::size_t>(input.shape(0));
     py::array_t<Field> output({static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(4)});
-    const Field* in = input.data();
-    Field* out = output.mutable_data();
+    const auto* in = reinterpret_cast<const unsigned char*>(input.data());
+    Rect* out = reinterpret_cast<Rect*>(output.mutable_data());
 
     CallLog log;
     CallEnd end;
-    // Written before each row, read after a jump out of the library: kept in memory.
     volatile std::size_t row = 0;
     {
         py::gil_scoped_release released;
-        end.returned = runTrapped(
-                [&] {
-                    for (std::size_t i = 0; i < rows; ++i) {
-                        row = i;
-                        Rect crop;
-                        std::memcpy(&crop, in + 4 * i, sizeof crop);
-                        correct(crop);
-                        std::memcpy(out + 4 * i, &crop, sizeof crop);
-                    }
-                },
-                end.assertionMessage);
+        end.returned = runTrapped([&] { correctRowsInto(in, out, rows, correct, row); },
+                                  end.assertionMessage);
     }
     if (!end.returned) end.row = row;
     return reportCall(log, end, std::move(output), withLog);
@@ -117,7 +126,7 @@ void bindCorrections(py::module_& module) {
                 const std::int32_t mode = toInt32(sensorMode, "sensor_mode");
                 const MSize size = toSize(maxSize, "max_size");
                 return dispatch(crop, withLog,
-                                [&](auto& c) { cu::refineOutOfBound(id, mode, size, c); });
+                                [=](auto& c) { cu::refineOutOfBound(id, mode, size, c); });
             },
             py::arg("sensor_id"), py::arg("sensor_mode"), py::arg("max_size"), py::arg("crop"),
             py::kw_only(), py::arg("log") = false,
@@ -130,7 +139,7 @@ void bindCorrections(py::module_& module) {
                 const std::int32_t id = toInt32(sensorId, "sensor_id");
                 const std::int32_t mode = toInt32(sensorMode, "sensor_mode");
                 const MSize size = toSize(maxSize, "max_size");
-                return dispatch(crop, withLog, [&](auto& c) {
+                return dispatch(crop, withLog, [=](auto& c) {
                     cu::refineCropFromSensorMaxSize(id, mode, size, c);
                 });
             },
@@ -145,7 +154,7 @@ void bindCorrections(py::module_& module) {
                 const std::int32_t id = toInt32(sensorId, "sensor_id");
                 const MSize size = toSize(referSize, "refer_size");
                 const float tol = toFloat32(tolerance, "tolerance");
-                return dispatch(crop, withLog, [&](auto& c) {
+                return dispatch(crop, withLog, [=](auto& c) {
                     cu::refineCropFromAspectRatio(id, size, c, tol);
                 });
             },
@@ -165,7 +174,7 @@ void bindCorrections(py::module_& module) {
                 const MSize min = toSize(minSize, "min_size");
                 const std::string caller = toCString(callerName, "caller_name");
                 const char* name = caller.c_str();
-                return dispatch(crop, withLog, [&](auto& c) {
+                return dispatch(crop, withLog, [=](auto& c) {
                     cu::refineCropFromP1MinSize(id, mode, ref, bin, min, c, name);
                 });
             },
@@ -187,7 +196,7 @@ void bindCorrections(py::module_& module) {
                 const MSize min = toSize(minSize, "min_size");
                 const std::string caller = toCString(callerName, "caller_name");
                 const char* name = caller.c_str();
-                return dispatch(crop, withLog, [&](auto& c) {
+                return dispatch(crop, withLog, [=](auto& c) {
                     cu::refineTgCrop(id, mode, max, bin, min, c, name);
                 });
             },
@@ -206,7 +215,7 @@ void bindCorrections(py::module_& module) {
                 const std::string caller = toCString(callerName, "caller_name");
                 const char* name = caller.c_str();
                 return dispatch(crop, withLog,
-                                [&](auto& c) { cu::refineTgCrop(id, mode, max, c, name); });
+                                [=](auto& c) { cu::refineTgCrop(id, mode, max, c, name); });
             },
             py::arg("sensor_id"), py::arg("sensor_mode"), py::arg("max_size"), py::arg("crop"),
             py::arg("caller_name") = "", py::kw_only(), py::arg("log") = false,
@@ -218,7 +227,7 @@ void bindCorrections(py::module_& module) {
                 const std::int32_t id = toInt32(sensorId, "sensor_id");
                 const std::int32_t mode = toInt32(sensorMode, "sensor_mode");
                 return dispatch(
-                        crop, withLog, [&](auto& c) { cu::transformTgDomain(id, mode, c); },
+                        crop, withLog, [=](auto& c) { cu::transformTgDomain(id, mode, c); },
                         false);
             },
             py::arg("sensor_id"), py::arg("sensor_mode"), py::arg("crop"), py::kw_only(),
@@ -236,7 +245,7 @@ void bindCorrections(py::module_& module) {
                 bool changed = false;
                 py::object result = dispatch(
                         crop, withLog,
-                        [&](auto& c) { changed = cu::transformOtherTgDomainIfNeed(id, src, dst, c); },
+                        [=, &changed](auto& c) { changed = cu::transformOtherTgDomainIfNeed(id, src, dst, c); },
                         false);
                 if (withLog) {
                     py::tuple pair = result.cast<py::tuple>();
