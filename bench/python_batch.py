@@ -70,7 +70,7 @@ def main():
     parser.add_argument("--baseline", required=True, help="path of croputils_batch_baseline")
     parser.add_argument("--rows", type=int, default=1_000_000)
     parser.add_argument("--loop-rows", type=int, default=20_000, help="rows of the Python loop")
-    parser.add_argument("--repeats", type=int, default=5, help="passes per measurement (best taken)")
+    parser.add_argument("--repeats", type=int, default=5, help="passes per measurement")
     parser.add_argument("--rounds", type=int, default=5, help="measurements of each call")
     parser.add_argument("--smoke", action="store_true")
     args = parser.parse_args()

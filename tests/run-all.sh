@@ -57,7 +57,8 @@ stage_host() {
 
 # The benchmarks of the ci preset, each run once for a token time: they keep building and their
 # checks (every baseline's text equal to the library's) keep holding. No timing is judged here;
-# bench/callgrind.sh then checks the instruction counts, which are repeatable, and the call graph.
+# bench/callgrind.sh then checks the instruction counts, which are repeatable, and the call graph;
+# bench/python_batch_callgrind.sh the Python batch loop's instructions per row beside the C++ one.
 stage_bench() {
     install_packages "${HOST_PACKAGES[@]}" valgrind
     local bench
@@ -79,6 +80,8 @@ stage_bench() {
     done
     log "Benchmarks: instruction counts and call graph (bench/callgrind.sh)"
     bench/callgrind.sh "$(build_dir ci)"
+    log "Benchmarks: instruction counts of the Python batch loop (bench/python_batch_callgrind.sh)"
+    bench/python_batch_callgrind.sh "$(build_dir ci)"
 }
 
 # The Python package as a user installs it from the clone (Debian's pip, no network), and its

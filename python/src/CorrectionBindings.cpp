@@ -47,11 +47,11 @@ py::object correctOne(Rect crop, Correct&& correct, bool withLog) {
     return reportCall(log, end, py::cast(crop), withLog);
 }
 
-// The batch loop: each row copied from `in` into `out`, its index stored in `row` (read after a jump
-// out of the library), then corrected in place. Out of line, so that the loop runs outside
+// The batch loop: each row copied from `in` into `out`, its index stored in `row` (read after a
+// jump out of the library), then corrected in place. Out of line, so that the loop runs outside
 // runTrapped's frame, where every value live across sigsetjmp is kept in memory, and `correct`
-// (copied, so its arguments are the loop's own) stays in registers: a row that needs no change costs
-// the library call and a few instructions.
+// (copied, so its arguments are the loop's own) stays in registers: a row that needs no change
+// costs the library call and a few instructions.
 template <typename Rect, typename Correct>
 [[gnu::noinline]] void correctRowsInto(const unsigned char* in, Rect* out, std::size_t count,
                                        Correct correct, volatile std::size_t& row) {
@@ -77,7 +77,7 @@ py::object correctRows(const py::array& crops, const Correct& correct, bool with
 
     CallLog log;
     CallEnd end;
-    volatile std::size_t row = 0;
+    volatile std::size_t row = 0;  // read after a jump out of the library: kept in memory
     {
         py::gil_scoped_release released;
         end.returned = runTrapped([&] { correctRowsInto(in, out, rows, correct, row); },
@@ -93,7 +93,8 @@ py::object correctRows(const py::array& crops, const Correct& correct, bool with
                          ", got " + describe(crop));
 }
 
-// Runs `correct` on whatever kind of crop was given. `correct` is generic over the rectangle type.
+// Runs `correct` on whatever kind of crop was given. `correct` is generic over the rectangle type
+// and holds the call's arguments by value, so that the batch loop keeps its own copy of them.
 template <typename Correct>
 py::object dispatch(py::handle crop, bool withLog, Correct&& correct, bool batchAllowed = true) {
     if (py::isinstance<MRect>(crop)) return correctOne(crop.cast<MRect>(), correct, withLog);
@@ -245,7 +246,9 @@ void bindCorrections(py::module_& module) {
                 bool changed = false;
                 py::object result = dispatch(
                         crop, withLog,
-                        [=, &changed](auto& c) { changed = cu::transformOtherTgDomainIfNeed(id, src, dst, c); },
+                        [=, &changed](auto& c) {
+                            changed = cu::transformOtherTgDomainIfNeed(id, src, dst, c);
+                        },
                         false);
                 if (withLog) {
                     py::tuple pair = result.cast<py::tuple>();
