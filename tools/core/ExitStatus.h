@@ -23,7 +23,7 @@ struct ExitStatusMeaning {
 
 inline constexpr ExitStatusMeaning kExitStatusMeanings[] = {
         {kExitOk, "done"},
-        {kExitCheckFailed, "the sensors subcommand's check found problems"},
+        {kExitCheckFailed, "the sensor-geometry check or the log's recheck found problems"},
         {kExitUsage, "bad input, named on standard error; nothing on standard output"},
         {kExitAsserted, "the library ended the request through its assertion"},
         {kExitToolFailed, "the tool could not run the request"},
