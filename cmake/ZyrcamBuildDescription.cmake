@@ -129,6 +129,25 @@ function(_zyrcam_project_targets out dir)
     set(${out} "${targets}" PARENT_SCOPE)
 endfunction()
 
+# The project's targets that `target` links directly (its own and its interface's link libraries,
+# $<BUILD_INTERFACE:...> and $<LINK_ONLY:...> unwrapped), for the check that the targets depend on
+# each other one way only.
+function(_zyrcam_project_links out target project_targets)
+    set(links)
+    foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+        _zyrcam_target_property(libraries ${target} ${property})
+        foreach(library IN LISTS libraries)
+            while(library MATCHES "^\\$<(BUILD_INTERFACE|LINK_ONLY):(.*)>$")
+                set(library "${CMAKE_MATCH_2}")
+            endwhile()
+            if(library IN_LIST project_targets AND NOT library IN_LIST links)
+                list(APPEND links ${library})
+            endif()
+        endforeach()
+    endforeach()
+    set(${out} "${links}" PARENT_SCOPE)
+endfunction()
+
 function(_zyrcam_write_target_description output)
     set(objects)
     foreach(target IN LISTS ARGN)
@@ -141,6 +160,13 @@ function(_zyrcam_write_target_description output)
     _zyrcam_project_targets(all_targets "${PROJECT_SOURCE_DIR}")
     list(SORT all_targets)
     _zyrcam_json_array(all_targets_json ${all_targets})
+    set(link_entries)
+    foreach(target IN LISTS all_targets)
+        _zyrcam_project_links(links ${target} "${all_targets}")
+        _zyrcam_json_array(json ${links})
+        list(APPEND link_entries "\"${target}\": ${json}")
+    endforeach()
+    list(JOIN link_entries ",\n  " links_json)
     if(ZYRCAM_WERROR)
         set(werror true)
     else()
@@ -151,6 +177,9 @@ function(_zyrcam_write_target_description output)
 \"binary_dir\": \"${PROJECT_BINARY_DIR}\",
 \"werror\": ${werror},
 \"all_targets\": ${all_targets_json},
+\"links\": {
+  ${links_json}
+},
 \"targets\": {
   ${described}
 }

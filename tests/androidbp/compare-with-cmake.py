@@ -17,6 +17,17 @@ configured in this build, and for each variant (device, host) of the module:
 Every CMake target of the project and every module of the Android.bp files must be in the table,
 and TEST_MAPPING's presubmit must name every cc_test module and nothing else.
 
+The two builds' dependencies are checked as well, since neither the parser nor Soong's factories
+link anything:
+
+  - the CMake targets depend on each other one way only: CMake links static libraries that
+    depend on each other in a cycle, Soong refuses such modules;
+  - the project targets that a compared target links have modules;
+  - a module that links (a binary, a test, a shared library) names every static and shared library
+    its static libraries need, as Soong links a module's own libraries only, not those of its
+    static libraries;
+  - every static library module is linked by some module.
+
 Prints one line for each difference and exits 1 if there is any.
 """
 
@@ -132,7 +143,8 @@ def soong_exported_dirs(modules, name, variant_name, seen=None):
         return set()
     dirs = {in_module(module, path) for path in variant["export_include_dirs"] or []}
     for library in (variant["export_header_lib_headers"] or []) + \
-            (variant["export_shared_lib_headers"] or []):
+            (variant["export_shared_lib_headers"] or []) + \
+            (variant.get("export_static_lib_headers") or []):
         dirs |= soong_exported_dirs(modules, library, variant_name, seen)
     return dirs
 
@@ -207,6 +219,106 @@ def compare_pair(differences, cmake, modules, tree_path, target_name, module_nam
                     soong_exported_dirs(modules, module_name, variant_name))
 
 
+LINKING_TYPES = ("cc_binary", "cc_binary_host", "cc_test", "cc_test_host", "cc_fuzz",
+                 "cc_library_shared", "cc_library_host_shared", "cc_library")
+STATIC_TYPES = ("cc_library_static", "cc_library_host_static")
+# The libraries that Soong adds to a module of a type itself (a test's GoogleTest).
+IMPLICIT_LIBRARIES = {"cc_test": {"libgtest", "libgtest_main"},
+                      "cc_test_host": {"libgtest", "libgtest_main"}}
+
+
+def find_cycle(graph):
+    """One cycle of the graph {node: [successors]} as a list of nodes (first repeated), or None."""
+    state = {}  # node -> 1 on the current path, 2 done
+
+    def visit(node, path):
+        state[node] = 1
+        path.append(node)
+        for successor in graph.get(node, []):
+            if state.get(successor) == 1:
+                return path[path.index(successor):] + [successor]
+            if successor not in state:
+                cycle = visit(successor, path)
+                if cycle:
+                    return cycle
+        path.pop()
+        state[node] = 2
+        return None
+
+    for node in sorted(graph):
+        if node not in state:
+            cycle = visit(node, [])
+            if cycle:
+                return cycle
+    return None
+
+
+def check_cmake_cycle(differences, cmake):
+    cycle = find_cycle(cmake["links"])
+    if cycle:
+        differences.add("CMake", "targets that depend on each other in a cycle, which Soong "
+                                 f"refuses: {' -> '.join(cycle)}")
+
+
+def module_deps(variant, kinds=("static_libs", "whole_static_libs", "shared_libs", "header_libs")):
+    deps = []
+    for kind in kinds:
+        deps += variant[kind] or []
+    return deps
+
+
+def check_pair_dependencies(differences, cmake, module_of, target_name, module_name):
+    """The project targets that the CMake target links have modules. (Which module stands for one
+    differs by image, e.g. a stand-in's headers module; Soong's factories check that those exist.)"""
+    for dependency in cmake["links"].get(target_name, []):
+        if dependency not in module_of:
+            continue  # not in the table: reported once, as such
+        if module_of[dependency] is None:
+            differences.add(f"{target_name} / {module_name}",
+                            f"CMake links {dependency}, which has no Android.bp module")
+
+
+def static_needs(modules, name, variant_name, seen):
+    """What linking the static library `name` needs besides it: the static libraries it names and
+    theirs in turn, and the shared libraries of each."""
+    needs = set()
+    module = modules.get(name)
+    if module is None or name in seen:
+        return needs
+    seen.add(name)
+    variant = module["variants"].get(variant_name)
+    if variant is None:
+        return needs
+    for library in variant["static_libs"] or []:
+        needs.add(library)
+        needs |= static_needs(modules, library, variant_name, seen)
+    for library in variant["whole_static_libs"] or []:
+        needs |= static_needs(modules, library, variant_name, seen)
+    needs.update(variant["shared_libs"] or [])
+    return needs
+
+
+def check_link_closure(differences, modules):
+    linked = set()
+    for name, module in sorted(modules.items()):
+        for variant_name, variant in sorted(module["variants"].items()):
+            linked.update((variant["static_libs"] or []) + (variant["whole_static_libs"] or []))
+            if module["type"] not in LINKING_TYPES:
+                continue
+            named = set(module_deps(variant, ("static_libs", "whole_static_libs", "shared_libs")))
+            needed = set()
+            for library in module_deps(variant, ("static_libs", "whole_static_libs")):
+                needed |= static_needs(modules, library, variant_name, set())
+            missing = needed - named - IMPLICIT_LIBRARIES.get(module["type"], set()) - {name}
+            if missing:
+                differences.add(f"{name} ({variant_name})",
+                                "links static libraries that need what it does not name "
+                                f"(Soong does not link them in turn): {describe(missing)}")
+    for name, module in sorted(modules.items()):
+        if module["type"] in STATIC_TYPES and name not in linked:
+            differences.add(name, "static library that no module links")
+
+
 def check_test_mapping(differences, mapping, modules):
     tests = {name for name, module in modules.items() if module["type"] == "cc_test"}
     presubmit = mapping.get("presubmit", [])
@@ -246,6 +358,10 @@ def main():
     for module in sorted(set(modules) - listed_modules):
         differences.add(args.pairs, f"Android.bp module {module} is not in the table")
 
+    check_cmake_cycle(differences, cmake)
+    check_link_closure(differences, modules)
+    module_of = {target: module for target, module, _, _ in pairs if target}
+
     compared = 0
     for target, module, variants, number in pairs:
         where = f"{args.pairs}:{number}"
@@ -259,6 +375,7 @@ def main():
                 differences.add(where, f"CMake target {target} was not described")
             continue  # not configured in this build (fuzz targets outside the fuzz preset)
         compare_pair(differences, cmake, modules, soong["tree_path"], target, module, variants)
+        check_pair_dependencies(differences, cmake, module_of, target, module)
         compared += 1
 
     check_test_mapping(differences, read_test_mapping(args.test_mapping), modules)

@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
 #include <zlib.h>
+#ifdef ZYRCAM_LOGREAD_ZIP
+#include <zip.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -132,6 +134,7 @@ private:
     bool mFinished = false;
 };
 
+#ifdef ZYRCAM_LOGREAD_ZIP
 // One entry of a zip archive, decompressed by libzip as it is read.
 class ZipEntrySource final : public ByteSource {
 public:
@@ -255,6 +258,16 @@ OpenedInput openZip(const std::string& path, std::uint64_t totalBytes) {
     return opened;
 }
 
+#else
+// Built without libzip (the Android.bp build): the text entry is read through a pipe instead.
+[[noreturn]] void refuseZip(const std::string& path) {
+    const std::string shown = path == "-" ? std::string("BUGREPORT.zip") : path;
+    throw InputError(path + ": this build of croputil reads no zip files (built without libzip); "
+                     "read the bugreport's text through a pipe: unzip -p " + shown +
+                     " 'bugreport-*.txt' | croputil log -");
+}
+#endif
+
 }  // namespace
 
 OpenedInput openInput(const std::string& path) {
@@ -272,12 +285,16 @@ OpenedInput openInput(const std::string& path) {
     const std::string magic = file->peek(4);
 
     if (magic.size() == 4 && magic.compare(0, 4, "PK\x03\x04", 4) == 0) {
+#ifdef ZYRCAM_LOGREAD_ZIP
         if (standardInput) {
             throw InputError("-: a zip archive cannot be read from standard input (it is read "
                              "from its end); give its path");
         }
         file.reset();
         return openZip(path, totalBytes);
+#else
+        refuseZip(path);
+#endif
     }
     OpenedInput opened;
     opened.name = path;

@@ -67,6 +67,12 @@ cc_library_headers {
     host_supported: true,
 }
 
+cc_library {
+    name: "libz",
+    vendor_available: true,
+    host_supported: true,
+}
+
 cc_library_headers {
     name: "libcli11",
     host_supported: true,
@@ -90,6 +96,7 @@ type variantProperties struct {
 	HeaderLibs        []string `json:"header_libs"`
 	ExportHeaderLibs  []string `json:"export_header_lib_headers"`
 	ExportSharedLibs  []string `json:"export_shared_lib_headers"`
+	ExportStaticLibs  []string `json:"export_static_lib_headers"`
 	TestSuites        []string `json:"test_suites"`
 }
 
@@ -162,6 +169,7 @@ func describeVariant(variant string, module android.Module) *variantProperties {
 			v.HeaderLibs = p.Header_libs
 			v.ExportHeaderLibs = p.Export_header_lib_headers
 			v.ExportSharedLibs = p.Export_shared_lib_headers
+			v.ExportStaticLibs = p.Export_static_lib_headers
 		}
 	}
 	return v
