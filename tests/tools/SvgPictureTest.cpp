@@ -195,7 +195,10 @@ TEST(SvgPicture, AnAssertionShowsItsMessageAndTheRefusedCorner) {
         EXPECT_TRUE(isWellFormedXml(svg));
         EXPECT_NE(svg.find("the library ended the request through its assertion:"),
                   std::string::npos);
-        EXPECT_EQ(count(svg, "class=\"refused-edge\""), c.refusedEdges);
+        // Marked in the drawing, and again in the inset that magnifies the tested crop.
+        const std::string drawing = svg.substr(0, svg.find("<g class=\"inset\">"));
+        EXPECT_EQ(count(drawing, "class=\"refused-edge\""), c.refusedEdges);
+        EXPECT_EQ(count(svg, "class=\"refused-edge\""), 2 * c.refusedEdges);
         EXPECT_EQ(count(svg, "class=\"refused-corner\""), c.refusedEdges == 2 ? 1u : 0u);
         if (c.refusedEdges == 2) {
             EXPECT_NE(svg.find(">step 1: left edge x=-5 refused</text>"), std::string::npos);

@@ -121,6 +121,9 @@ std::vector<std::string> wrapped(const std::string& text, std::size_t limit) {
             }
             while (cut < word.size() && (static_cast<unsigned char>(word[cut]) & 0xC0) == 0x80)
                 ++cut;
+            // Rather after a path's or a call's separator, when there is one in the second half.
+            const std::size_t separator = word.find_last_of("/{(:", cut - 1);
+            if (separator != std::string::npos && separator + 1 > cut / 2) cut = separator + 1;
             lines.push_back(word.substr(0, cut));
             word.erase(0, cut);
         }
@@ -239,6 +242,20 @@ double badgeWidth(const std::string& text) {
                     static_cast<double>(displayLength(text)) * charWidth(kLabelSize) + 8);
 }
 
+// The nearest point of the outline `box` to p.
+Point nearestOn(const Box& box, Point p) {
+    const double x = std::clamp(p.x, box.left, box.right);
+    const double y = std::clamp(p.y, box.top, box.bottom);
+    if (x != p.x || y != p.y) return Point{x, y};  // p lies outside: the clamp is on the outline
+    const double toLeft = p.x - box.left, toRight = box.right - p.x;
+    const double toTop = p.y - box.top, toBottom = box.bottom - p.y;
+    const double least = std::min({toLeft, toRight, toTop, toBottom});
+    if (least == toLeft) return Point{box.left, p.y};
+    if (least == toRight) return Point{box.right, p.y};
+    if (least == toTop) return Point{p.x, box.top};
+    return Point{p.x, box.bottom};
+}
+
 // Where a badge of `width` goes on the outline `outline`: the first spot on its corners and along
 // its edges, then on outlines further out, that lies inside `area` and clear of every badge
 // already placed. Returns the badge's box.
@@ -264,13 +281,14 @@ Box placeBadge(const Box& outline, double width, const Box& area, const std::vec
                 return badge;
         }
     }
-    // Anywhere free in the area, nearest to the outline's centre.
+    // Anywhere free in the area, nearest to the outline.
     double best = -1;
     Box bestBadge = Box{area.left, area.top, area.left + width, area.top + kBadgeHeight};
     for (double y = area.top + kBadgeHeight / 2; y <= area.bottom - kBadgeHeight / 2; y += 6) {
         for (double x = area.left + width / 2; x <= area.right - width / 2; x += 6) {
             if (!freeAt(Point{x, y}, badge)) continue;
-            const double d = std::hypot(x - outline.centreX(), y - outline.centreY());
+            const Point on = nearestOn(outline, Point{x, y});
+            const double d = std::hypot(x - on.x, y - on.y);
             if (best < 0 || d < best) {
                 best = d;
                 bestBadge = badge;
@@ -278,20 +296,6 @@ Box placeBadge(const Box& outline, double width, const Box& area, const std::vec
         }
     }
     return bestBadge;
-}
-
-// The nearest point of the outline `box` to p.
-Point nearestOn(const Box& box, Point p) {
-    const double x = std::clamp(p.x, box.left, box.right);
-    const double y = std::clamp(p.y, box.top, box.bottom);
-    if (x != p.x || y != p.y) return Point{x, y};  // p lies outside: the clamp is on the outline
-    const double toLeft = p.x - box.left, toRight = box.right - p.x;
-    const double toTop = p.y - box.top, toBottom = box.bottom - p.y;
-    const double least = std::min({toLeft, toRight, toTop, toBottom});
-    if (least == toLeft) return Point{box.left, p.y};
-    if (least == toRight) return Point{box.right, p.y};
-    if (least == toTop) return Point{p.x, box.top};
-    return Point{p.x, box.bottom};
 }
 
 std::string line(Point a, Point b, const std::string& attributes) {
@@ -649,11 +653,11 @@ private:
                      const std::vector<std::size_t>& members) const {
         std::string names;
         for (std::size_t i : members) names += (names.empty() ? "" : ", ") + items_[i].badge;
-        // Three times the small crops' extent, shaped like the inset.
+        // Twice the small crops' extent, shaped like the inset.
         const Box area{kColumnLeft, 0, kColumnLeft + kColumnWidth, kInsetHeight};
         const double aspect = area.width() / area.height();
-        double viewW = std::max(region.width() * 3, 1.0),
-               viewH = std::max(region.height() * 3, 1.0);
+        double viewW = std::max(region.width() * 2, 1.0),
+               viewH = std::max(region.height() * 2, 1.0);
         viewW = std::max(viewW, viewH * aspect);
         viewH = viewW / aspect;
         const Box view{region.centreX() - viewW / 2, region.centreY() - viewH / 2,
@@ -693,6 +697,18 @@ private:
                                     (item.shape->role == SvgShape::Role::Input
                                              ? " stroke-dasharray=\"8 4\""
                                              : ""));
+            }
+            if (&item == &items_.back()) {
+                for (SvgShape::Edge edge : panel_.refusedEdges) {
+                    auto [a, b] = edgeOf(edge, outline);
+                    if (a.x < clip.left || a.x > clip.right || a.y < clip.top || a.y > clip.bottom)
+                        continue;  // a refused edge lies at the crop's top-left corner
+                    b.x = std::clamp(b.x, clip.left, clip.right);
+                    b.y = std::clamp(b.y, clip.top, clip.bottom);
+                    out << line(a, b,
+                                std::string("class=\"refused-edge\" stroke=\"") + kRefusedColour +
+                                        "\" stroke-width=\"5\" stroke-opacity=\"0.8\"");
+                }
             }
             if (std::find_if(members.begin(), members.end(),
                              [&](std::size_t i) { return &items_[i] == &item; }) == members.end())
@@ -768,6 +784,13 @@ std::vector<Item> itemsOf(const SvgPanel& panel, std::size_t& stepIndex) {
         if (!item.finite || item.shape->role == SvgShape::Role::Frame) continue;
         item.small = item.crop.width() < kSmallShare * whole.width() ||
                      item.crop.height() < kSmallShare * whole.height();
+    }
+    // The crop whose edges the assertion refused is magnified from a larger size on, so that the
+    // marked corner can be seen.
+    if (!panel.refusedEdges.empty() && !items.empty() && items.back().finite) {
+        Item& tested = items.back();
+        tested.small = tested.small || tested.crop.width() < 3 * kSmallShare * whole.width() ||
+                       tested.crop.height() < 3 * kSmallShare * whole.height();
     }
     return items;
 }
