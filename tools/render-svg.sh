@@ -26,7 +26,7 @@ width="${width%.*}"; height="${height%.*}"
 
 profile="$(mktemp -d)"
 trap 'rm -rf "$profile"' EXIT
-flags=(--headless --disable-gpu --no-first-run --disable-background-networking
+flags=(--headless --disable-gpu --disable-quic --no-first-run --disable-background-networking
        --disable-component-update --disable-sync --hide-scrollbars
        "--user-data-dir=$profile" "--screenshot=$png" "--window-size=${width:-1200},${height:-900}")
 [ "$(id -u)" -eq 0 ] && flags+=(--no-sandbox)
