@@ -1,8 +1,9 @@
-"""Shared set-up of the package's tests: the sensor geometry the transforms read, and the logger
-settings restored after every test."""
+"""Shared set-up of the package's tests: the sensor geometry the transforms read, the logger
+settings restored after every test, and calls run on several threads at once."""
 
 import os
 import pathlib
+import threading
 
 HERE = pathlib.Path(__file__).resolve().parent
 
@@ -21,3 +22,19 @@ def logger_settings():
     zc.set_logger_settings(mode=0x2, details_level=2, details_mask=0)
     yield
     zc.set_logger_settings(**saved)
+
+
+@pytest.fixture
+def on_threads():
+    """Runs work(index) for the indices 0 to 3 on four threads at once, waits up to two minutes for
+    each, and fails the test when one is still running."""
+
+    def run(work):
+        threads = [threading.Thread(target=work, args=(i,)) for i in range(4)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join(timeout=120)
+        assert not any(thread.is_alive() for thread in threads), "a thread is stuck"
+
+    return run

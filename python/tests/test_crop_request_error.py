@@ -5,7 +5,6 @@ import pathlib
 import re
 import subprocess
 import sys
-import threading
 
 import numpy as np
 import pytest
@@ -66,7 +65,7 @@ def test_ten_thousand_refusals_in_a_row_leave_no_memory_behind():
         assert grown < 16 * 1024, f"{kind}: the heap grew by {grown} bytes over 5,000 refusals"
 
 
-def test_refusals_on_many_threads_at_once_keep_their_own_messages():
+def test_refusals_on_many_threads_at_once_keep_their_own_messages(on_threads):
     errors = []
 
     def work(index):
@@ -84,10 +83,5 @@ def test_refusals_on_many_threads_at_once_keep_their_own_messages():
                         or error.row != 19_999):
                     errors.append(text)
 
-    threads = [threading.Thread(target=work, args=(i,)) for i in range(4)]
-    for thread in threads:
-        thread.start()
-    for thread in threads:
-        thread.join(timeout=120)
-    assert not any(thread.is_alive() for thread in threads), "a thread is stuck"
+    on_threads(work)
     assert errors == []

@@ -6,7 +6,6 @@ import os
 import re
 import subprocess
 import sys
-import threading
 
 import numpy as np
 import pytest
@@ -85,7 +84,7 @@ def test_batch_lines_arrive_after_the_call_and_stay_bounded(caplog):
         "9000 further log lines of this call were dropped (a call keeps at most 1000)")
 
 
-def test_lines_of_concurrent_batch_calls_stay_with_their_call():
+def test_lines_of_concurrent_batch_calls_stay_with_their_call(on_threads):
     failures = []
 
     def work(index):
@@ -99,12 +98,7 @@ def test_lines_of_concurrent_batch_calls_stay_with_their_call():
                                             for line in lines):
                 failures.append(index)
 
-    threads = [threading.Thread(target=work, args=(i,)) for i in range(4)]
-    for thread in threads:
-        thread.start()
-    for thread in threads:
-        thread.join(timeout=120)
-    assert not any(thread.is_alive() for thread in threads)
+    on_threads(work)
     assert failures == []
 
 

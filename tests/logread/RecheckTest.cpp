@@ -9,6 +9,7 @@
 #include "EventReview.h"
 #include "LibraryLogText.h"
 #include "LogCommand.h"
+#include "ShellWords.h"
 
 namespace zyrcam::test {
 namespace {
@@ -87,28 +88,6 @@ TEST(Recheck, AFitWithoutItsDebugLineGetsThisBuildsResult) {
     ASSERT_GE(result.events.size(), 3u);
     EXPECT_EQ(eventLine(result.events[2]), "fit-max 1/2 {0,0-4000x3000} -> {240,0-1440x1080}* scaled");
     EXPECT_TRUE(result.events[2].afterComputed);
-}
-
-// The command line split as a shell would: words, single quotes removed.
-std::vector<std::string> shellWords(const std::string& command) {
-    std::vector<std::string> words;
-    std::string word;
-    bool quoted = false, inWord = false;
-    for (char c : command) {
-        if (c == '\'') {
-            quoted = !quoted;
-            inWord = true;
-        } else if (c == ' ' && !quoted) {
-            if (inWord) words.push_back(word);
-            word.clear();
-            inWord = false;
-        } else {
-            word += c;
-            inWord = true;
-        }
-    }
-    if (inWord) words.push_back(word);
-    return words;
 }
 
 TEST(Recheck, CommandLinesRepeatTheLoggedFit) {

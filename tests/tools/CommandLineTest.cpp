@@ -20,6 +20,7 @@
 #include "RecordingLogger.h"
 #include "RequestRun.h"
 #include "RunReport.h"
+#include "ShellWords.h"
 #include "Subcommands.h"
 
 namespace zyrcam::croputil {
@@ -59,35 +60,6 @@ bool contains(const std::string& text, const std::string& part) {
 std::string readFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
-// The words of a command line as a POSIX shell splits it, for the quoting the tool writes: plain
-// words and single-quoted parts, '\'' included.
-std::vector<std::string> shellWords(const std::string& line) {
-    std::vector<std::string> words;
-    std::string word;
-    bool inWord = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (c == '\'') {
-            const std::size_t close = line.find('\'', i + 1);
-            word += line.substr(i + 1, close - i - 1);
-            i = close;
-            inWord = true;
-        } else if (c == '\\' && i + 1 < line.size()) {
-            word += line[++i];
-            inWord = true;
-        } else if (c == ' ') {
-            if (inWord) words.push_back(word);
-            word.clear();
-            inWord = false;
-        } else {
-            word += c;
-            inWord = true;
-        }
-    }
-    if (inWord) words.push_back(word);
-    return words;
 }
 
 TEST(CommandLine, BadInputExitsWithTwoAndPrintsNothingOnStandardOutput) {
@@ -409,7 +381,7 @@ TEST(CommandLine, RequestLineRunsWhenPastedBack) {
         args.push_back("--trace");
         const ToolRun traced = croputil(args);
         ASSERT_EQ(traced.status, kExitOk) << traced.err;
-        const std::vector<std::string> words = shellWords(traced.lineAfter("request: "));
+        const std::vector<std::string> words = test::shellWords(traced.lineAfter("request: "));
         ASSERT_GE(words.size(), 2u) << traced.out;
         EXPECT_EQ(words[0], "croputil");
         const ToolRun pasted = croputil(std::vector<std::string>(words.begin() + 1, words.end()));

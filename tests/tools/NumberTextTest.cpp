@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "NumberText.h"
+#include "ShellWords.h"
 
 namespace zyrcam::croputil {
 namespace {
@@ -32,6 +35,17 @@ TEST(NumberText, DecimalTextDropsTrailingZerosAndNeverWritesMinusZero) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
         EXPECT_EQ(decimalText(row.value, row.withSign), row.text);
+    }
+}
+
+TEST(NumberText, SingleQuotedTextReadsBackAsOneShellWord) {
+    EXPECT_EQ(singleQuoted("it's"), "'it'\\''s'");
+    EXPECT_EQ(singleQuoted(""), "''");
+    for (const std::string text :
+         {"", "plain", "it's", "'", "a b", "{0,0-4000x3000}", "back\\slash"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(test::shellWords("croputil " + singleQuoted(text) + " --max 1x1"),
+                  (std::vector<std::string>{"croputil", text, "--max", "1x1"}));
     }
 }
 

@@ -39,4 +39,16 @@ std::string joinedText(const std::vector<std::string>& items) {
     return text;
 }
 
+std::string singleQuoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'') {
+            quoted += "'\\''";
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "'";
+}
+
 }  // namespace zyrcam::croputil

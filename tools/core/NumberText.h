@@ -1,4 +1,4 @@
-// Short texts of numbers for the tool's reports.
+// Short texts of numbers and words for the tool's reports.
 #ifndef ZYRCAM_TOOLS_NUMBER_TEXT_H
 #define ZYRCAM_TOOLS_NUMBER_TEXT_H
 
@@ -26,6 +26,9 @@ std::string matrixText(const NSCamHW::simplifiedMatrix& matrix);
 
 // The items with ", " between them: "0, 1, 2".
 std::string joinedText(const std::vector<std::string>& items);
+
+// The text in single quotes as a POSIX shell reads it back, each ' inside written '\''.
+std::string singleQuoted(const std::string& text);
 
 }  // namespace zyrcam::croputil
 

@@ -8,12 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "JsonSchema.h"
 #include "RunRecord.h"
 
 namespace zyrcam::croputil {
-
-// The "schema" member of every object that --json prints.
-inline constexpr const char kJsonSchema[] = "zyrcam-croputil/1";
 
 enum class RectType { MRect, MRectF };
 

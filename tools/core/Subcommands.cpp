@@ -44,10 +44,15 @@ void addFrameOptions(CLI::App& sub, CommandOptions& o, const char* frameHelp) {
     sub.add_option("--mode", o.mode, "Sensor mode (default 0)");
 }
 
-// maxSize from --max, or from the sensor geometry's TG size of --sensor/--mode.
-void resolveFrame(const CommandOptions& o, Request& r, const char* maxOption = "--max") {
+// --sensor and --mode, each 0 when not given.
+void takeSensorAndMode(const CommandOptions& o, Request& r) {
     r.sensorId = parseInt32Or("--sensor", o.sensor, 0);
     r.sensorMode = parseInt32Or("--mode", o.mode, 0);
+}
+
+// maxSize from --max, or from the sensor geometry's TG size of --sensor/--mode.
+void resolveFrame(const CommandOptions& o, Request& r, const char* maxOption = "--max") {
+    takeSensorAndMode(o, r);
     if (!o.max.empty()) {
         r.maxSize = parseSize(maxOption, o.max, true);
         return;
@@ -116,6 +121,14 @@ std::string checkedCallerName(const std::string& caller) {
     return caller;
 }
 
+// The P1 minimum size step's inputs, which the full pipeline and p1-min share: --min, --bin and
+// --caller.
+void takeP1Inputs(const CommandOptions& o, Request& r) {
+    r.minSize = parseSize("--min", o.min, false);
+    r.binNum = parseInt32("--bin", o.bin);
+    r.callerName = checkedCallerName(o.caller);
+}
+
 // ---- refine -------------------------------------------------------------------------------------
 
 void addRefineOptions(CLI::App& sub, CommandOptions& o) {
@@ -137,9 +150,7 @@ void buildRefine(const CommandOptions& o, Request& r) {
     resolveFrame(o, r);
     if (o.shortForm) return;
     if (o.min.empty()) throw UsageError("--min WxH is needed (the P1 minimum size)");
-    r.minSize = parseSize("--min", o.min, false);
-    r.binNum = parseInt32("--bin", o.bin);
-    r.callerName = checkedCallerName(o.caller);
+    takeP1Inputs(o, r);
 }
 
 // ---- out-of-bound, fit-max --------------------------------------------------------------------
@@ -188,15 +199,12 @@ void buildP1Min(const CommandOptions& o, Request& r) {
     }
     if (!o.ref.empty()) {
         // The library does not validate refSize, so neither does the tool.
-        r.sensorId = parseInt32Or("--sensor", o.sensor, 0);
-        r.sensorMode = parseInt32Or("--mode", o.mode, 0);
+        takeSensorAndMode(o, r);
         r.maxSize = parseSize("--ref", o.ref, false);
     } else {
         resolveFrame(o, r, "--ref/--max");
     }
-    r.minSize = parseSize("--min", o.min, false);
-    r.binNum = parseInt32("--bin", o.bin);
-    r.callerName = checkedCallerName(o.caller);
+    takeP1Inputs(o, r);
 }
 
 // ---- transform, transform-other ---------------------------------------------------------------

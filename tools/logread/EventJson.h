@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "CorrectionEvent.h"
+#include "JsonSchema.h"
 #include "LogScan.h"
 #include "LogSummary.h"
 
 namespace zyrcam::logread {
 
-inline constexpr const char* kJsonSchema = "zyrcam-croputil/1";
+using croputil::kJsonSchema;
 
 nlohmann::ordered_json eventJson(const CorrectionEvent& event);
 nlohmann::ordered_json summaryJson(const LogSummary& summary);

@@ -8,24 +8,13 @@
 #include <limits>
 
 #include "ChangeWords.h"
+#include "NumberText.h"
 
 namespace zyrcam::logread {
 
 namespace {
 
 using NSCam::Utils::ULog::ULogger;
-
-std::string shellQuoted(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) {
-        if (c == '\'') {
-            quoted += "'\\''";
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "'";
-}
 
 std::string sizeText(const Size& size) {
     return std::to_string(size.w) + "x" + std::to_string(size.h);
@@ -324,9 +313,10 @@ void describeEvent(CorrectionEvent& event) {
     event.command.clear();
     if (event.operation == Operation::FitMax && event.before && event.maxSize &&
         event.maxSize->w > 0 && event.maxSize->h > 0 && event.sensorId && event.sensorMode) {
-        event.command = "croputil fit-max --crop " + shellQuoted(event.before->text) + " --max " +
-                        sizeText(*event.maxSize) + " --sensor " + std::to_string(*event.sensorId) +
-                        " --mode " + std::to_string(*event.sensorMode);
+        event.command = "croputil fit-max --crop " + croputil::singleQuoted(event.before->text) +
+                        " --max " + sizeText(*event.maxSize) + " --sensor " +
+                        std::to_string(*event.sensorId) + " --mode " +
+                        std::to_string(*event.sensorMode);
         if (event.before->isFloat) event.command += " --float";
     } else if (event.operation == Operation::P1Min && event.fatal && event.callerName &&
                !event.cut && (event.binNum || event.fatalMessage.find("] MinSize cannot use 0") !=
@@ -336,7 +326,7 @@ void describeEvent(CorrectionEvent& event) {
         event.command = "croputil p1-min --crop 0,0,1,1 --ref 1x1";
         event.command += event.binNum ? " --min 1x1 --bin " + std::to_string(*event.binNum)
                                       : " --min 0x1";
-        event.command += " --caller " + shellQuoted(*event.callerName);
+        event.command += " --caller " + croputil::singleQuoted(*event.callerName);
     }
     if (event.cut) {
         event.notes.push_back("a line of it ends before its message does (cut by the 1024-byte "

@@ -162,18 +162,24 @@ bool matchSensorAndMode(Cursor& c, LibraryMessage& m) {
     return m.sensorMode.has_value();
 }
 
+// The "WxH" that ends a message, into m.size, then the message's end. A text that stops inside the
+// size (a cut line) still matches; anything else there does not.
+bool finishWithSize(Cursor& c, LibraryMessage& m) {
+    const std::optional<std::int32_t> w = c.integer();
+    if (!w || !c.literal("x")) return c.ended();
+    const std::optional<std::int32_t> h = c.integer(true);
+    if (!h) return c.ended();
+    m.size = Size{*w, *h};
+    return finish(c, m);
+}
+
 bool matchFitMax(Cursor& c, LibraryMessage& m) {
     m.kind = MessageKind::FitMaxWarning;
     if (!matchSensorAndMode(c, m)) return c.ended();
     if (c.literal("  crop > maxSize crop: ")) {
         m.crop = c.rect();
         if (!m.crop || !c.literal(" maxSize:")) return c.ended();
-        const std::optional<std::int32_t> w = c.integer();
-        if (!w || !c.literal("x")) return c.ended();
-        const std::optional<std::int32_t> h = c.integer(true);
-        if (!h) return c.ended();
-        m.size = Size{*w, *h};
-        return finish(c, m);
+        return finishWithSize(c, m);
     }
     if (c.ended()) return true;
     if (c.literal(" max size correctedTgCrop:")) {
@@ -261,12 +267,7 @@ bool matchP1(std::string_view text, Cursor& c, LibraryMessage& m) {
     if (!c.literal(", crop ")) return c.ended();
     m.crop = c.rect();
     if (!m.crop || !c.literal(" < minSize:")) return c.ended();
-    const std::optional<std::int32_t> w = c.integer();
-    if (!w || !c.literal("x")) return c.ended();
-    const std::optional<std::int32_t> h = c.integer(true);
-    if (!h) return c.ended();
-    m.size = Size{*w, *h};
-    return finish(c, m);
+    return finishWithSize(c, m);
 }
 
 }  // namespace

@@ -147,7 +147,8 @@ void addLogOptions(CLI::App& app, LogOptions& options) {
     app.add_option("inputs", options.inputs,
                    "Logcat captures or bugreports (.txt, .gz, .zip), folders of them, or - for "
                    "standard input (the default)");
-    app.add_flag("--json", options.json, "Print one JSON object (schema zyrcam-croputil/1)");
+    app.add_flag("--json", options.json,
+                 std::string("Print one JSON object (schema ") + kJsonSchema + ")");
     app.add_flag("--recheck", options.recheck,
                  "Re-run the events through this build and mark where it does otherwise "
                  "(exit status 1)");
