@@ -26,6 +26,7 @@ constexpr std::uint32_t kAllOutputs = 0x43;
 
 struct Case {
     const char* name;
+    bool logs;  // whether the library writes any line for it
     bool shortForm;
     bool useFloat;
     NSCam::MRectF crop;  // also the integer crop, truncated
@@ -37,15 +38,15 @@ struct Case {
 // Each changes the crop in a different set of steps, or ends the process.
 // clang-format off
 const Case kCases[] = {
-        {"unchanged",               false, false, {0, 0, 1920, 1440},                 {1920, 1440}, {640, 480}, 1},
-        {"fit only",                false, false, {0, 0, 4000, 3000},                 {1920, 1080}, {640, 480}, 1},
-        {"three steps change it",   false, false, {-100, 20, 100, 50},                {1920, 1080}, {640, 480}, 2},
-        {"aspect, fit and move",    false, false, {1000, 900, 3000, 1000},            {1920, 1080}, {1920, 1080}, 1},
-        {"float fractions",         false, true,  {0.5f, 10.25f, 1920.5f, 1080.25f},  {1920, 1080}, {48, 37}, 1},
-        {"short form",              true,  true,  {-5, -5, 2000, 50},                 {1920, 1080}, {0, 0}, 0},
-        {"zero minSize ends it",    false, false, {0, 0, 4000, 3000},                 {1920, 1080}, {640, 0}, 1},
-        {"bin 0 ends it",           false, true,  {-10, 20, 100, 50},                 {1920, 1080}, {640, 480}, 0},
-        {"negative corner ends it", false, true,  {0, 0, 10, 10},                     {639, 480},   {640, 480}, 1},
+        {"unchanged",               false false, false, {0, 0, 1920, 1440},                 {1920, 1440}, {640, 480}, 1},
+        {"fit only",                true,  false, false, {0, 0, 4000, 3000},                 {1920, 1080}, {640, 480}, 1},
+        {"three steps change it",   true,  false, false, {-100, 20, 100, 50},                {1920, 1080}, {640, 480}, 2},
+        {"aspect, fit and move",    true,  false, false, {1000, 900, 3000, 1000},            {1920, 1080}, {1920, 1080}, 1},
+        {"float fractions",         true,  false, true,  {0.5f, 10.25f, 1920.5f, 1080.25f},  {1920, 1080}, {48, 37}, 1},
+        {"short form",              true,  true,  true,  {-5, -5, 2000, 50},                 {1920, 1080}, {0, 0}, 0},
+        {"zero minSize ends it",    true,  false, false, {0, 0, 4000, 3000},                 {1920, 1080}, {640, 0}, 1},
+        {"bin 0 ends it",           true,  false, true,  {-10, 20, 100, 50},                 {1920, 1080}, {640, 480}, 0},
+        {"negative corner ends it", true,  false, true,  {0, 0, 10, 10},                     {639, 480},   {640, 480}, 1},
 };
 // clang-format on
 
@@ -136,7 +137,7 @@ TEST(PipelineAgreement, StepwiseRunMatchesRefineTgCrop) {
             EXPECT_EQ(tool.log[i], library.log[i]) << tool.log[i].text << "\n"
                                                    << library.log[i].text;
         }
-        EXPECT_FALSE(library.log.empty() && std::string(c.name) != "unchanged");
+        EXPECT_EQ(!library.log.empty(), c.logs);
     }
 }
 
