@@ -38,7 +38,7 @@ struct Case {
 // Each changes the crop in a different set of steps, or ends the process.
 // clang-format off
 const Case kCases[] = {
-        {"unchanged",               false false, false, {0, 0, 1920, 1440},                 {1920, 1440}, {640, 480}, 1},
+        {"unchanged",               false, false, false, {0, 0, 1920, 1440},                 {1920, 1440}, {640, 480}, 1},
         {"fit only",                true,  false, false, {0, 0, 4000, 3000},                 {1920, 1080}, {640, 480}, 1},
         {"three steps change it",   true,  false, false, {-100, 20, 100, 50},                {1920, 1080}, {640, 480}, 2},
         {"aspect, fit and move",    true,  false, false, {1000, 900, 3000, 1000},            {1920, 1080}, {1920, 1080}, 1},
