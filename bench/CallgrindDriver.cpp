@@ -12,27 +12,26 @@
 #include <cstring>
 #include <string>
 
+#include "BenchScene.h"
 #include "LogGate.h"
 
 namespace {
 
 using NSCam::MRect;
 using NSCam::MRectF;
-using NSCam::MSize;
+using zyrcam::bench::kBinNum;
+using zyrcam::bench::kMaxSize;
+using zyrcam::bench::kMinSize;
+using zyrcam::bench::kNoChange;
+using zyrcam::bench::kSensorId;
+using zyrcam::bench::kSensorMode;
+using zyrcam::bench::opaque;
 using zyrcam::bench::ScopedWarnGate;
 using zyrcam::bench::WarnGate;
 namespace CropUtils = NSCam::Feature::CropUtils;
 
-constexpr int kSensorId = 0;
-constexpr int kSensorMode = 0;
-constexpr int kBinNum = 1;
-const MSize kMaxSize{4000, 3000};
-const MSize kMinSize{640, 480};
 const char* const kCaller = "callgrind";
 
-// Inside kMaxSize, 4:3 like kMinSize and larger than it: no step changes it.
-template <typename Rect>
-constexpr Rect kNoChange{200, 150, 3600, 2700};
 // Reshaped to 4:3 and moved inside by the full form; scaled down and centred by the short form.
 template <typename Rect>
 constexpr Rect kChanged{-100, -100, 5000, 3000};
@@ -42,12 +41,6 @@ struct Scenario {
     WarnGate gate;
     void (*run)(long iterations);
 };
-
-// Keeps the compiler from hoisting the input copy or dropping the result.
-template <typename Rect>
-inline void opaque(Rect& crop) {
-    asm volatile("" : : "r"(&crop) : "memory");
-}
 
 template <typename Rect, const Rect& kInput, typename Op>
 void loop(long iterations, Op op) {

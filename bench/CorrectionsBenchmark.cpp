@@ -8,6 +8,7 @@
 
 #include "AllocationCounter.h"
 #include "BenchRegistry.h"
+#include "BenchScene.h"
 #include "LogGate.h"
 
 namespace zyrcam::bench {
@@ -15,24 +16,12 @@ namespace {
 
 using NSCam::MRect;
 using NSCam::MRectF;
-using NSCam::MSize;
 namespace CropUtils = NSCam::Feature::CropUtils;
 
-constexpr int kSensorId = 0;
-constexpr int kSensorMode = 0;
 constexpr int kOtherSensorMode = 1;
 constexpr int kUnknownSensorId = 99;  // every matrix request fails: the error path
-constexpr int kBinNum = 1;
-const MSize kMaxSize{4000, 3000};
-const MSize kMinSize{640, 480};
 constexpr float kTolerance = 0.1f;
 const char* const kCaller = "bench";
-
-// 4:3 like kMinSize, inside kMaxSize and larger than the minimum: every step leaves it alone.
-template <typename Rect>
-Rect noChangeCrop() {
-    return Rect{200, 150, 3600, 2700};
-}
 
 template <typename Rect, typename Op>
 void runCorrection(benchmark::State& state, Op op, Rect input, WarnGate gate) {
@@ -82,7 +71,7 @@ void registerCorrections(const char* typeName) {
         CropUtils::refineTgCrop(kSensorId, kSensorMode, kMaxSize, crop, kCaller);
     };
 
-    const Rect same = noChangeCrop<Rect>();
+    const Rect same = kNoChange<Rect>;
     registerCase("refineOutOfBound", typeName, "no-change", outOfBound, same);
     registerCase("refineOutOfBound", typeName, "changed", outOfBound, Rect{-8, 4, 1000, 750});
     registerCase("refineCropFromSensorMaxSize", typeName, "no-change", sensorMaxSize, same);

@@ -27,6 +27,8 @@
 #include <thread>
 #include <vector>
 
+#include "BenchScene.h"
+
 namespace zyrcam::bench {
 namespace {
 
@@ -35,21 +37,7 @@ using NSCam::MRectF;
 using NSCam::MSize;
 namespace CropUtils = NSCam::Feature::CropUtils;
 
-constexpr int kSensorId = 0;
-constexpr int kSensorMode = 0;
-constexpr int kBinNum = 1;
-const MSize kMaxSize{4000, 3000};
-const MSize kMinSize{640, 480};
 const char* const kCaller = "bench";
-
-template <typename Rect>
-constexpr Rect kNoChange{200, 150, 3600, 2700};
-
-// Keeps the compiler from hoisting the input copy or dropping the result.
-template <typename Rect>
-inline void opaque(Rect& crop) {
-    asm volatile("" : : "r"(&crop) : "memory");
-}
 
 template <typename Rect>
 [[gnu::noinline]] void libraryLoop(long iterations) {

@@ -9,9 +9,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AllocationCounter.h"
+#include "CorrectionCases.h"
 #include "LogRecorder.h"
 #include "FatalCapture.h"
 #include "RectMatch.h"
@@ -20,21 +22,16 @@ namespace {
 
 using NSCam::MRect;
 using NSCam::MRectF;
-using NSCam::MSize;
-namespace CropUtils = NSCam::Feature::CropUtils;
 using zyrcam::test::AllocationFailureScope;
 using zyrcam::test::captureFatal;
+using zyrcam::test::CorrectionCase;
 using zyrcam::test::kDebugBits;
+using zyrcam::test::kEveryLevel;
+using zyrcam::test::kEveryOutput;
 using zyrcam::test::LogRecorder;
 
-// Android log, plain and detailed logger forms; every gate open.
-constexpr std::uint32_t kEveryOutput = 0x43;
+// The detailed logger form alone.
 constexpr std::uint32_t kDetailedOnly = 0x40;
-constexpr std::uint32_t kEveryLevel = 0xFFFFFFFF;
-
-const MSize kMaxSize{1920, 1080};
-const MSize kMinSize{640, 480};
-constexpr const char* kCaller = "FaultCaller";
 
 // What one call left behind.
 template <typename T>
@@ -46,14 +43,7 @@ struct Outcome {
 };
 
 template <typename T>
-struct Case {
-    const char* name;
-    T crop;
-    std::function<void(T&)> correct;
-};
-
-template <typename T>
-Outcome<T> run(const Case<T>& c, std::uint32_t mode, bool failAllocations) {
+Outcome<T> run(const CorrectionCase<T>& c, std::uint32_t mode, bool failAllocations) {
     LogRecorder log(mode, kEveryLevel, kDebugBits);
     Outcome<T> outcome{c.crop, {}, {}, std::nullopt};
     T& crop = outcome.crop;
@@ -67,45 +57,19 @@ Outcome<T> run(const Case<T>& c, std::uint32_t mode, bool failAllocations) {
     return outcome;
 }
 
+// The corrections on crops they change, then the impossible requests.
 template <typename T>
-std::vector<Case<T>> casesOf() {
-    // Each changes its crop, so every warning and the debug line are issued.
-    return {
-            {"refineOutOfBound", T{-4, -2, 100, 50},
-             [](T& c) { CropUtils::refineOutOfBound(0, 0, kMaxSize, c); }},
-            {"refineCropFromSensorMaxSize", T{0, 0, 3840, 2160},
-             [](T& c) { CropUtils::refineCropFromSensorMaxSize(0, 0, kMaxSize, c); }},
-            {"refineCropFromAspectRatio", T{0, 0, 1920, 1080},
-             [](T& c) { CropUtils::refineCropFromAspectRatio(0, kMinSize, c, 0.1f); }},
-            {"refineCropFromP1MinSize", T{0, 0, 320, 240},
-             [](T& c) {
-                 CropUtils::refineCropFromP1MinSize(0, 0, kMaxSize, 1, kMinSize, c, kCaller);
-             }},
-            {"refineTgCrop", T{-100, -100, 5000, 3000},
-             [](T& c) { CropUtils::refineTgCrop(0, 0, kMaxSize, 1, kMinSize, c, kCaller); }},
-            {"refineTgCrop short", T{-100, -100, 5000, 3000},
-             [](T& c) { CropUtils::refineTgCrop(0, 0, kMaxSize, c, kCaller); }},
-            // Impossible requests: each ends through the assertion.
-            {"binNum 0", T{0, 0, 640, 480},
-             [](T& c) {
-                 CropUtils::refineCropFromP1MinSize(0, 0, kMaxSize, 0, kMinSize, c, kCaller);
-             }},
-            {"minSize 0", T{0, 0, 640, 480},
-             [](T& c) {
-                 CropUtils::refineCropFromP1MinSize(0, 0, kMaxSize, 1, MSize{0, 480}, c, kCaller);
-             }},
-            {"negative corner", T{-8, 0, 640, 480},
-             [](T& c) {
-                 CropUtils::refineCropFromP1MinSize(0, 0, kMaxSize, 1, kMinSize, c, kCaller);
-             }},
-            {"refineTgCrop into a negative corner", T{0, 0, 100, 100},
-             [](T& c) { CropUtils::refineTgCrop(0, 0, MSize{50, 50}, 1, kMinSize, c, kCaller); }},
-    };
+std::vector<CorrectionCase<T>> casesOf() {
+    std::vector<CorrectionCase<T>> cases = zyrcam::test::changingCorrections<T>();
+    for (CorrectionCase<T>& c : zyrcam::test::impossibleRequests<T>()) {
+        cases.push_back(std::move(c));
+    }
+    return cases;
 }
 
 template <typename T>
 void expectFaultChangesOnlyThePlainLines() {
-    for (const Case<T>& c : casesOf<T>()) {
+    for (const CorrectionCase<T>& c : casesOf<T>()) {
         SCOPED_TRACE(c.name);
         const Outcome<T> healthy = run(c, kEveryOutput, false);
         const Outcome<T> failing = run(c, kEveryOutput, true);

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "AllocationCounter.h"
+#include "CorrectionCases.h"
 #include "FatalCapture.h"
 #include "ForkAvailability.h"
 #include "LogRecorder.h"
@@ -42,17 +43,13 @@ namespace CropUtils = NSCam::Feature::CropUtils;
 using zyrcam::test::AllocationFault;
 using zyrcam::test::AllocationFaultScope;
 using zyrcam::test::captureFatal;
+using zyrcam::test::CorrectionCase;
 using zyrcam::test::kDebugBits;
+using zyrcam::test::kEveryLevel;
+using zyrcam::test::kEveryOutput;
 using zyrcam::test::LogRecorder;
 
-// Android log, plain and detailed logger forms; every gate open.
-constexpr std::uint32_t kEveryOutput = 0x43;
-constexpr std::uint32_t kEveryLevel = 0xFFFFFFFF;
 constexpr std::size_t kNoFault = std::numeric_limits<std::size_t>::max();
-
-const MSize kMaxSize{1920, 1080};
-const MSize kMinSize{640, 480};
-constexpr const char* kCaller = "FaultCaller";
 
 template <typename T>
 struct Operation {
@@ -87,22 +84,17 @@ std::vector<Operation<T>> operationsOf() {
              [](T& c) { return CropUtils::toStringWPrecision(c, 3); }, true},
             {"getCropFeatureKeyName", T{},
              [](T&) { return std::string(CropUtils::getCropFeatureKeyName(CropUtils::VSDoF)); }},
-            {"refineOutOfBound", T{-4, -2, 100, 50},
-             none([](T& c) { CropUtils::refineOutOfBound(0, 0, kMaxSize, c); })},
-            {"refineCropFromSensorMaxSize", T{0, 0, 3840, 2160},
-             none([](T& c) { CropUtils::refineCropFromSensorMaxSize(0, 0, kMaxSize, c); })},
-            {"refineCropFromAspectRatio", T{0, 0, 1920, 1080},
-             none([](T& c) { CropUtils::refineCropFromAspectRatio(0, kMinSize, c, 0.1f); })},
+    };
+    // The corrections, which return nothing.
+    const auto append = [&](const std::vector<CorrectionCase<T>>& cases) {
+        for (const CorrectionCase<T>& c : cases) {
+            operations.push_back({c.name, c.crop, none(c.correct)});
+        }
+    };
+    append(zyrcam::test::changingCorrections<T>());
+    const std::vector<Operation<T>> others = {
             {"refineCropFromAspectRatio, zero reference", T{0, 0, 1920, 1080},
              none([](T& c) { CropUtils::refineCropFromAspectRatio(0, MSize{0, 9}, c, 0.1f); })},
-            {"refineCropFromP1MinSize", T{0, 0, 320, 240}, none([](T& c) {
-                 CropUtils::refineCropFromP1MinSize(0, 0, kMaxSize, 1, kMinSize, c, kCaller);
-             })},
-            {"refineTgCrop", T{-100, -100, 5000, 3000}, none([](T& c) {
-                 CropUtils::refineTgCrop(0, 0, kMaxSize, 1, kMinSize, c, kCaller);
-             })},
-            {"refineTgCrop short", T{-100, -100, 5000, 3000},
-             none([](T& c) { CropUtils::refineTgCrop(0, 0, kMaxSize, c, kCaller); })},
             {"transformTgDomain", T{100, 100, 400, 300},
              none([](T& c) { CropUtils::transformTgDomain(0, 2, c); })},
             {"transformTgDomain, unknown sensor", T{100, 100, 400, 300},
@@ -117,20 +109,9 @@ std::vector<Operation<T>> operationsOf() {
                  return std::string(CropUtils::transformOtherTgDomainIfNeed(0, 0, 99, c) ? "true"
                                                                                        : "false");
              }},
-            // Impossible requests: each ends through the assertion.
-            {"binNum 0", T{0, 0, 640, 480}, none([](T& c) {
-                 CropUtils::refineCropFromP1MinSize(0, 0, kMaxSize, 0, kMinSize, c, kCaller);
-             })},
-            {"minSize 0", T{0, 0, 640, 480}, none([](T& c) {
-                 CropUtils::refineCropFromP1MinSize(0, 0, kMaxSize, 1, MSize{0, 480}, c, kCaller);
-             })},
-            {"negative corner", T{-8, 0, 640, 480}, none([](T& c) {
-                 CropUtils::refineCropFromP1MinSize(0, 0, kMaxSize, 1, kMinSize, c, kCaller);
-             })},
-            {"refineTgCrop into a negative corner", T{0, 0, 100, 100}, none([](T& c) {
-                 CropUtils::refineTgCrop(0, 0, MSize{50, 50}, 1, kMinSize, c, kCaller);
-             })},
     };
+    operations.insert(operations.end(), others.begin(), others.end());
+    append(zyrcam::test::impossibleRequests<T>());
     return operations;
 }
 

@@ -1,7 +1,9 @@
+// The test suites' and the benchmark's allocation policy for the replaced operator new
+// (ReplacedOperatorNew.inc, included at the end): every attempt counted per thread, and failed
+// inside an AllocationFailureScope or as an AllocationFaultScope plans.
 #include "AllocationCounter.h"
 
-#include <cstdlib>
-#include <new>
+#include "AllocationHook.h"
 
 namespace {
 
@@ -18,40 +20,19 @@ thread_local bool tFaultInjected = false;
 bool plannedFaultFails() {
     if (!tFaultPlanned) return false;
     ++tFaultAttempts;
-    const bool fails = tFaultOnward ? tFaultAttempts >= tFaultAt : tFaultAttempts == tFaultAt;
+    const bool fails = zyrcam::test::plannedAttemptFails(tFaultAttempts, tFaultAt, tFaultOnward);
     tFaultInjected = tFaultInjected || fails;
     return fails;
 }
 
-void* allocateOrNull(std::size_t size) {
-    ++tAllocations;
-    if (tFailAllocations || plannedFaultFails()) return nullptr;
-    return std::malloc(size == 0 ? 1 : size);
-}
-
-void* allocateOrThrow(std::size_t size) {
-    if (void* p = allocateOrNull(size)) return p;
-    throw std::bad_alloc();
-}
-
 }  // namespace
 
-void* operator new(std::size_t size) { return allocateOrThrow(size); }
-void* operator new[](std::size_t size) { return allocateOrThrow(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return allocateOrNull(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return allocateOrNull(size);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-
 namespace zyrcam::test {
+
+bool allocationAttemptFails() noexcept {
+    ++tAllocations;
+    return tFailAllocations || plannedFaultFails();
+}
 
 std::size_t threadAllocationCount() { return tAllocations; }
 
@@ -86,3 +67,5 @@ bool AllocationFaultScope::injected() const { return tFaultInjected; }
 std::size_t AllocationFaultScope::attempts() const { return tFaultAttempts; }
 
 }  // namespace zyrcam::test
+
+#include "ReplacedOperatorNew.inc"

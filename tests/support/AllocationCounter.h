@@ -1,6 +1,6 @@
-// Counts heap allocations made by the current thread. The replaced global operator new lives in
-// AllocationCounter.cpp, which every test executable and the benchmark link into themselves: a
-// replacement operator new only takes effect in the executable.
+// Counts heap allocations made by the current thread. The replaced global operator new is built
+// into AllocationCounter.cpp (ReplacedOperatorNew.inc), which every test executable and the
+// benchmark link into themselves: a replacement operator new only takes effect in the executable.
 #ifndef ZYRCAM_TESTS_ALLOCATION_COUNTER_H
 #define ZYRCAM_TESTS_ALLOCATION_COUNTER_H
 

@@ -1,5 +1,6 @@
-// A replaced operator new for croputil_fault_injected: ZYRCAM_TEST_FAIL_ALLOCATION=N fails the nth
-// allocation of the process, N+ the nth and every later one (numbered from 1, static
+// The allocation policy of croputil_fault_injected, for the tests' replaced operator new
+// (tests/support/ReplacedOperatorNew.inc, included at the end): ZYRCAM_TEST_FAIL_ALLOCATION=N
+// fails the nth allocation of the process, N+ the nth and every later one (numbered from 1, static
 // initialisation included, so a run is repeatable); ZYRCAM_TEST_FAIL_ALLOCATION=count writes
 // "allocations: N" on standard error when the process ends normally.
 #include <unistd.h>
@@ -7,7 +8,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
+
+#include "AllocationHook.h"
 
 namespace {
 
@@ -34,18 +36,6 @@ const Plan& plan() {
     return gPlan;
 }
 
-void* allocateOrNull(std::size_t size) {
-    const unsigned long long n = ++gAllocations;
-    const Plan& p = plan();
-    if (p.at != 0 && (p.onward ? n >= p.at : n == p.at)) return nullptr;
-    return std::malloc(size == 0 ? 1 : size);
-}
-
-void* allocateOrThrow(std::size_t size) {
-    if (void* p = allocateOrNull(size)) return p;
-    throw std::bad_alloc();
-}
-
 struct CountReport {
     ~CountReport() {
         if (!plan().counting) return;
@@ -57,15 +47,10 @@ struct CountReport {
 
 }  // namespace
 
-void* operator new(std::size_t size) { return allocateOrThrow(size); }
-void* operator new[](std::size_t size) { return allocateOrThrow(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocateOrNull(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return allocateOrNull(size);
+bool zyrcam::test::allocationAttemptFails() noexcept {
+    const unsigned long long n = ++gAllocations;
+    const Plan& p = plan();
+    return p.at != 0 && plannedAttemptFails(n, p.at, p.onward);
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+#include "ReplacedOperatorNew.inc"

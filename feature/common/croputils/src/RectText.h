@@ -57,7 +57,11 @@ inline constexpr char kDigitPairs[] =
         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
         "8081828384858687888990919293949596979899";
 
-[[gnu::always_inline]] inline unsigned decimalDigits(std::uint32_t value) {
+// The number of decimal digits of `value` (1 for 0), for the 32-bit magnitudes of the integer
+// fields and the 64-bit integer and fraction parts of the exact float writer alike.
+template <typename Unsigned>
+[[gnu::always_inline]] inline unsigned decimalDigits(Unsigned value) {
+    static_assert(std::is_unsigned_v<Unsigned>);
     unsigned digits = 1;
     for (;;) {
         if (value < 10) return digits;
@@ -97,18 +101,6 @@ inline constexpr std::uint64_t kPowersOf10[kMaxExactPrecision + 1] = {
         1u,          10u,          100u,          1000u,          10000u,
         100000u,     1000000u,     10000000u,     100000000u,     1000000000u,
         10000000000u, 100000000000u, 1000000000000u};
-
-[[gnu::always_inline]] inline unsigned decimalDigits64(std::uint64_t value) {
-    unsigned digits = 1;
-    for (;;) {
-        if (value < 10) return digits;
-        if (value < 100) return digits + 1;
-        if (value < 1000) return digits + 2;
-        if (value < 10000) return digits + 3;
-        value /= 10000;
-        digits += 4;
-    }
-}
 
 // Writes exactly `digits` decimal digits of `value` (which has no more) backwards from `end`,
 // leading zeros included.
@@ -181,7 +173,7 @@ inline constexpr std::uint64_t kPowersOf10[kMaxExactPrecision + 1] = {
         }
     }
 
-    const unsigned integerDigits = decimalDigits64(integer);
+    const unsigned integerDigits = decimalDigits(integer);
     out += integerDigits;
     writeDigitsBackwards(out, integer, integerDigits);
     if (precision > 0) {
