@@ -58,7 +58,7 @@ inline constexpr char kDigitPairs[] =
         "8081828384858687888990919293949596979899";
 
 // The number of decimal digits of `value` (1 for 0), for the 32-bit magnitudes of the integer
-// fields and the 64-bit integer and fraction parts of the exact float writer alike.
+// fields and the integer parts of the exact float writer (64-bit for whole numbers from 2^32) alike.
 template <typename Unsigned>
 [[gnu::always_inline]] inline unsigned decimalDigits(Unsigned value) {
     static_assert(std::is_unsigned_v<Unsigned>);
@@ -117,6 +117,54 @@ inline constexpr std::uint64_t kPowersOf10[kMaxExactPrecision + 1] = {
     if (digits == 1) *--p = static_cast<char>('0' + value);
 }
 
+// Writes the two digits of `value` (below 100) at `out`.
+[[gnu::always_inline]] inline void writeDigitPair(char* out, std::uint32_t value) {
+    std::memcpy(out, &kDigitPairs[value * 2], 2);
+}
+
+// Writes exactly `digits` (at most 6) decimal digits of `value` (which has no more) backwards from
+// `end`, leading zeros included, in 32-bit arithmetic. Six digits are split 2 + 4 and the four
+// into 2 + 2, so no pair waits for more than two divisions by a constant.
+[[gnu::always_inline]] inline void writeDigits32Backwards(char* end, std::uint32_t value,
+                                                          unsigned digits) {
+    if (digits == 6) {
+        const std::uint32_t high = value / 10000;  // below 100
+        const std::uint32_t low = value - high * 10000;
+        const std::uint32_t middle = low / 100;
+        writeDigitPair(end - 6, high);
+        writeDigitPair(end - 4, middle);
+        writeDigitPair(end - 2, low - middle * 100);
+        return;
+    }
+    char* p = end;
+    while (digits >= 2) {
+        const std::uint32_t next = value / 100;
+        p -= 2;
+        writeDigitPair(p, value - next * 100);
+        value = next;
+        digits -= 2;
+    }
+    if (digits == 1) *--p = static_cast<char>('0' + value);
+}
+
+// Decimal of a 32-bit value, no leading zeros; returns the end.
+[[gnu::always_inline]] inline char* writeUnsigned32(char* out, std::uint32_t value) {
+    char* const end = out + decimalDigits(value);
+    char* p = end;
+    while (value >= 100) {
+        const std::uint32_t next = value / 100;
+        p -= 2;
+        writeDigitPair(p, value - next * 100);
+        value = next;
+    }
+    if (value >= 10) {
+        writeDigitPair(p - 2, value);
+    } else {
+        p[-1] = static_cast<char>('0' + value);
+    }
+    return end;
+}
+
 // Finite floats below 2^63 in magnitude; the others (NaN, infinities, larger magnitudes) are left
 // to the caller.
 [[gnu::always_inline]] inline bool isExactFixedCandidate(float value) {
@@ -128,58 +176,81 @@ inline constexpr std::uint64_t kPowersOf10[kMaxExactPrecision + 1] = {
 // Writes `value`, a candidate of isExactFixedCandidate, with `precision` fraction digits (0 to
 // kMaxExactPrecision; none and no point for 0). The sign is written whenever the sign bit is set,
 // as printf does for -0.0 and for negative values that round to zero.
+//
+// value = m * 2^e with m < 2^24. Whole numbers (e >= 0) print as the shifted integer and zeros.
+// Otherwise the integer part m >> -e is below 2^24 and the binary fraction f = m mod 2^-e is below
+// 2^24, so f * 10^precision < 2^24 * 10^12 < 2^64: its top bits (>> -e) are the fraction digits as
+// one number, below 10^precision, and the bits shifted out decide the rounding. The digits are
+// written from 32-bit halves of at most 6 digits each, so no 64-bit division remains but the one
+// by the constant 10^6 that splits a fraction of more than 6 digits.
 [[gnu::always_inline]] inline char* writeExactFixed(char* out, float value, int precision) {
     std::uint32_t bits;
     std::memcpy(&bits, &value, sizeof(bits));
     if ((bits >> 31) != 0) *out++ = '-';
     const std::uint32_t biasedExponent = (bits >> 23) & 0xFFu;
-    const std::uint64_t storedFraction = bits & 0x7FFFFFu;
-    const std::uint64_t mantissa =
+    const std::uint32_t storedFraction = bits & 0x7FFFFFu;
+    const std::uint32_t mantissa =
             biasedExponent == 0 ? storedFraction : (storedFraction | 0x800000u);
     // value = mantissa * 2^exponent; denormals share the smallest normal exponent.
     const int exponent = static_cast<int>(biasedExponent == 0 ? 1 : biasedExponent) - 150;
-    const std::uint64_t scale = kPowersOf10[precision];
 
-    std::uint64_t integer = 0;
-    std::uint64_t fraction = 0;  // the fraction digits as one number, below `scale`
     if (exponent >= 0) {
-        integer = mantissa << exponent;  // below 2^63: the caller tested the magnitude
-    } else {
-        const unsigned shift = static_cast<unsigned>(-exponent);
-        // Beyond 2^-64 the value times 10^12 stays below 2^-64 * 2^24 * 10^12 < 1/2: all zeros.
-        if (shift <= 64) {
-            std::uint64_t scaled;
-            std::uint64_t remainder;
-            std::uint64_t half;
-            if (shift < 64) {
-                integer = mantissa >> shift;
-                const std::uint64_t mask = (std::uint64_t{1} << shift) - 1;
-                scaled = (mantissa & mask) * scale;
-                fraction = scaled >> shift;
-                remainder = scaled & mask;
-                half = std::uint64_t{1} << (shift - 1);
-            } else {
-                scaled = mantissa * scale;
-                remainder = scaled;
-                half = std::uint64_t{1} << 63;
-            }
-            const std::uint64_t lastDigit = precision == 0 ? integer : fraction;
-            if (remainder > half || (remainder == half && (lastDigit & 1u) != 0)) {
-                if (++fraction == scale) {
-                    fraction = 0;
-                    ++integer;
-                }
+        const std::uint64_t integer = std::uint64_t{mantissa} << exponent;  // below 2^63
+        if (integer <= UINT32_MAX) {
+            out = writeUnsigned32(out, static_cast<std::uint32_t>(integer));
+        } else {
+            const unsigned integerDigits = decimalDigits(integer);
+            out += integerDigits;
+            writeDigitsBackwards(out, integer, integerDigits);
+        }
+        if (precision > 0) {
+            *out++ = '.';
+            std::memset(out, '0', static_cast<std::size_t>(precision));
+            out += precision;
+        }
+        return out;
+    }
+
+    const unsigned shift = static_cast<unsigned>(-exponent);  // 1 to 149
+    std::uint32_t integer = 0;
+    std::uint64_t fraction = 0;  // the fraction digits as one number, below 10^precision
+    // Beyond 2^-64 the value times 10^12 stays below 2^-64 * 2^24 * 10^12 < 1/2: all zeros.
+    if (shift <= 64) {
+        const std::uint64_t scale = kPowersOf10[precision];
+        // Shifts by shift - 1 (0 to 63) keep shift = 64 defined: half << 1 wraps to 0 there, and
+        // the mask becomes all ones.
+        const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+        const std::uint64_t mask = (half << 1) - 1;
+        integer = static_cast<std::uint32_t>((std::uint64_t{mantissa} >> 1) >> (shift - 1));
+        const std::uint64_t scaled = (mantissa & mask) * scale;
+        fraction = (scaled >> 1) >> (shift - 1);
+        const std::uint64_t remainder = scaled & mask;
+        // Up when the remainder is above half, or exactly half and the last digit is odd (ties to
+        // even): remainder + odd > half says both. remainder < 2^24 * 10^12, so the sum does not
+        // wrap.
+        const std::uint64_t lastDigitOdd = (precision == 0 ? integer : fraction) & 1u;
+        if (remainder + lastDigitOdd > half) {
+            if (++fraction == scale) {
+                fraction = 0;
+                ++integer;
             }
         }
     }
 
-    const unsigned integerDigits = decimalDigits(integer);
-    out += integerDigits;
-    writeDigitsBackwards(out, integer, integerDigits);
+    out = writeUnsigned32(out, integer);
     if (precision > 0) {
         *out++ = '.';
         out += precision;
-        writeDigitsBackwards(out, fraction, static_cast<unsigned>(precision));
+        if (precision > 6) {
+            // fraction < 10^12: the six low digits and the rest, each below 10^6.
+            const auto high = static_cast<std::uint32_t>(fraction / 1000000u);
+            const auto low = static_cast<std::uint32_t>(fraction - std::uint64_t{high} * 1000000u);
+            writeDigits32Backwards(out, low, 6);
+            writeDigits32Backwards(out - 6, high, static_cast<unsigned>(precision - 6));
+        } else {
+            writeDigits32Backwards(out, static_cast<std::uint32_t>(fraction),
+                                   static_cast<unsigned>(precision));
+        }
     }
     return out;
 }
