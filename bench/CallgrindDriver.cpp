@@ -7,6 +7,7 @@
 #include <croputils/CropUtils.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -104,6 +105,62 @@ void otherTgDomainSameMode(long iterations) {
     });
 }
 
+// The float text forms on the benchmark's mix of crops, one crop after the other, beside the
+// std::to_chars writer of the same text (the benchmark's baseline): the ratio of their counts is
+// the repeatable form of the benchmark's time ratio. kToString stands for toString.
+constexpr int kToString = -1;
+
+const MRectF kTextMix[] = {
+        {0.0f, 0.0f, 1920.0f, 1080.0f},     {0.5f, 0.25f, 1279.5f, 719.75f},
+        {-3.25f, 4.0f, 100.0f, 50.0f},      {160.125f, 90.0625f, 1600.0f, 900.0f},
+        {0.1f, 0.2f, 333.333f, 187.5f},     {-0.0f, 26.000002f, 47.999996f, 37.0f},
+        {200.0f, 284.5f, 3600.0f, 2700.0f}, {1023.7f, -0.4f, 2047.3f, 1151.9f},
+};
+
+template <typename Form>
+void textLoop(long iterations, Form form) {
+    for (long i = 0; i < iterations; ++i) {
+        const MRectF& crop = kTextMix[i & 7];
+        asm volatile("" : : "r"(&crop) : "memory");
+        const std::string text = form(crop);
+        asm volatile("" : : "r"(text.data()) : "memory");
+    }
+}
+
+template <int kPrecision>
+void libraryText(long iterations) {
+    textLoop(iterations, [](const MRectF& crop) {
+        return kPrecision == kToString ? CropUtils::toString(crop)
+                                       : CropUtils::toStringWPrecision(crop, kPrecision);
+    });
+}
+
+char* toCharsField(char* out, char* end, float value, int precision) {
+    const std::to_chars_result result = std::to_chars(out, end, static_cast<double>(value),
+                                                      std::chars_format::fixed, precision);
+    return result.ec == std::errc() ? result.ptr : out;
+}
+
+template <int kPrecision>
+void toCharsText(long iterations) {
+    textLoop(iterations, [](const MRectF& crop) {
+        constexpr int precision = kPrecision == kToString ? 6 : kPrecision;
+        char buffer[4 * (41 + 64) + 5];
+        char* const end = buffer + sizeof(buffer);
+        char* p = buffer;
+        *p++ = '{';
+        p = toCharsField(p, end, crop.x, precision);
+        *p++ = ',';
+        p = toCharsField(p, end, crop.y, precision);
+        *p++ = '-';
+        p = toCharsField(p, end, crop.w, precision);
+        *p++ = 'x';
+        p = toCharsField(p, end, crop.h, precision);
+        *p++ = '}';
+        return std::string(buffer, static_cast<std::size_t>(p - buffer));
+    });
+}
+
 // The no-change scenarios run with the warning gate open: a crop that needs no change must not
 // even read the logger's settings, whatever they are.
 const Scenario kScenarios[] = {
@@ -131,6 +188,16 @@ const Scenario kScenarios[] = {
         // The control for the closed gate: the same corrections with their warnings formatted.
         {"full-changed-gate-open-MRect", WarnGate::Open, fullPipeline<MRect, kChanged<MRect>>},
         {"full-changed-gate-open-MRectF", WarnGate::Open, fullPipeline<MRectF, kChanged<MRectF>>},
+        {"text-toString-MRectF", WarnGate::Open, libraryText<kToString>},
+        {"text-toString-MRectF-to_chars", WarnGate::Open, toCharsText<kToString>},
+        {"text-precision-0-MRectF", WarnGate::Open, libraryText<0>},
+        {"text-precision-0-MRectF-to_chars", WarnGate::Open, toCharsText<0>},
+        {"text-precision-2-MRectF", WarnGate::Open, libraryText<2>},
+        {"text-precision-2-MRectF-to_chars", WarnGate::Open, toCharsText<2>},
+        {"text-precision-6-MRectF", WarnGate::Open, libraryText<6>},
+        {"text-precision-6-MRectF-to_chars", WarnGate::Open, toCharsText<6>},
+        {"text-precision-12-MRectF", WarnGate::Open, libraryText<12>},
+        {"text-precision-12-MRectF-to_chars", WarnGate::Open, toCharsText<12>},
 };
 
 int usage() {
