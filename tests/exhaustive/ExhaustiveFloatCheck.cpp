@@ -1,5 +1,5 @@
 // Checks the float text forms and the rounding conversion against the C library, spread over all
-// cores, in three parts:
+// cores, in three passes:
 //   1. every one of the 2^32 float bit patterns (or those of --first/--last):
 //      - toString of an MRectF whose x holds the value: the x field against snprintf("%f");
 //      - transferToMRect of an MRectF holding the value in all four fields: each field against a
@@ -117,7 +117,7 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Part 2: the ties of every precision with their neighbours. Index i gives the odd numerator
+// Second pass: the ties of every precision with their neighbours. Index i gives the odd numerator
 // 2 * (i / 6) + 1, the sign (bit 0 of i % 6) and the neighbour (i % 6 / 2: below, the tie, above).
 std::uint64_t checkTies(std::uint64_t threads) {
     constexpr std::uint64_t kOddNumerators = std::uint64_t{1} << 23;
@@ -139,7 +139,7 @@ std::uint64_t checkTies(std::uint64_t threads) {
     return differences.load();
 }
 
-// Part 3: random bit patterns at every precision.
+// Third pass: random bit patterns at every precision.
 std::uint64_t checkRandom(std::uint64_t perPrecision, std::uint64_t threads) {
     std::atomic<std::uint64_t> differences{0};
     for (int precision = 0; precision <= kMaxCheckedPrecision; ++precision) {
