@@ -2,9 +2,9 @@
 
 #include <croputils/CropUtils.h>
 #include <zyrcam/hwutils/SensorGeometry.h>
+#include <zyrcam/platform/ShownText.h>
 
 #include <CLI/CLI.hpp>
-#include <cstdio>
 #include <sstream>
 
 #include "ArgumentParsing.h"
@@ -85,36 +85,11 @@ void resolveFrame(const CommandOptions& o, Request& r, const char* maxOption = "
 }
 
 // The assertion's message prints the caller name, and the tool's reports carry it as UTF-8 text:
-// bytes that are not UTF-8, or control characters, are refused, shown as \xHH.
+// a name whose shown form differs from it (bytes that are not UTF-8, control characters, each
+// shown escaped) is refused.
 std::string checkedCallerName(const std::string& caller) {
-    bool valid = true;
-    std::string shown;
-    for (std::size_t i = 0; i < caller.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(caller[i]);
-        std::size_t length = byte < 0x80 ? 1 : (byte & 0xE0) == 0xC0 ? 2 : (byte & 0xF0) == 0xE0 ? 3
-                                                 : (byte & 0xF8) == 0xF0 ? 4 : 0;
-        bool wellFormed = length > 0 && byte >= 0x20 && byte != 0x7F && i + length <= caller.size() &&
-                          !(length == 2 && byte < 0xC2) && !(length == 4 && byte > 0xF4);
-        for (std::size_t k = 1; wellFormed && k < length; ++k) {
-            wellFormed = (static_cast<unsigned char>(caller[i + k]) & 0xC0) == 0x80;
-        }
-        if (wellFormed && length >= 3) {
-            // Overlong forms, surrogates and code points past U+10FFFF.
-            const auto second = static_cast<unsigned char>(caller[i + 1]);
-            wellFormed = !(byte == 0xE0 && second < 0xA0) && !(byte == 0xED && second > 0x9F) &&
-                         !(byte == 0xF0 && second < 0x90) && !(byte == 0xF4 && second > 0x8F);
-        }
-        if (wellFormed) {
-            shown.append(caller, i, length);
-            i += length - 1;
-            continue;
-        }
-        valid = false;
-        char escaped[5];
-        std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-        shown += escaped;
-    }
-    if (!valid) {
+    const std::string shown = zyrcam::platform::shownText(caller, caller.size());
+    if (shown != caller) {
         throw UsageError("--caller '" + shown +
                          "': expected UTF-8 text without control characters");
     }
