@@ -65,8 +65,7 @@ stage_bench() {
     bench="$(build_dir ci)/bench"
     log "Benchmarks: build"
     cmake --preset ci >/dev/null
-    cmake --build --preset ci -j "$jobs" --target croputils_bench croputils_callgrind_driver \
-        croputils_batch_baseline zyrcam_python_native logread_bench
+    cmake --build --preset ci -j "$jobs" --target benchmarks
     log "Benchmarks: smoke run"
     "$bench/croputils_bench" --smoke >"$bench/smoke.txt" || { cat "$bench/smoke.txt"; exit 1; }
     tail -n 3 "$bench/smoke.txt"

@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "LibraryLogText.h"
-#include "LogCommand.h"
+#include "Croputil.h"
 
 namespace zyrcam::test {
 namespace {
@@ -72,7 +72,7 @@ TEST(HtmlPage, LoadsWithoutConsoleMessagesAndHoldsTheRows) {
     writeFile(capture, formatEntries(everyMessageKind(1, 2), {"threadtime"}));
     const std::string page = temporaryPath("report.html");
     std::ostringstream out, err;
-    ASSERT_EQ(logread::runLogCommand({"--html", page, "--recheck", capture}, out, err), 0) << err.str();
+    ASSERT_EQ(croputil::runCroputil({"log", "--html", page, "--recheck", capture}, out, err), 0) << err.str();
     const std::string html = readFile(page);
     // Nothing is loaded from elsewhere (the SVG namespace name is no address that is fetched).
     for (const char* reference : {"src=", "href=", "url(", "@import"}) {

@@ -8,7 +8,6 @@
 #include "Croputil.h"
 #include "EventReview.h"
 #include "LibraryLogText.h"
-#include "LogCommand.h"
 #include "ShellWords.h"
 
 namespace zyrcam::test {
@@ -110,7 +109,9 @@ TEST(Recheck, CommandLinesRepeatTheLoggedFit) {
 
 int runLog(const std::vector<std::string>& args, std::string& out, std::string& err) {
     std::ostringstream o, e;
-    const int status = logread::runLogCommand(args, o, e);
+    std::vector<std::string> command{"log"};
+    command.insert(command.end(), args.begin(), args.end());
+    const int status = croputil::runCroputil(command, o, e);
     out = o.str();
     err = e.str();
     return status;

@@ -1,8 +1,6 @@
 #include "LogCommand.h"
 
-#include <unistd.h>
 
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -10,7 +8,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -20,6 +17,7 @@
 #include "EventJson.h"
 #include "EventReview.h"
 #include "EventTable.h"
+#include "ExitStatus.h"
 #include "InputSource.h"
 #include "LogScan.h"
 #include "LogSummary.h"
@@ -28,9 +26,9 @@ namespace zyrcam::logread {
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitDisagrees = 1;
-constexpr int kExitUsage = 2;
+using croputil::kExitCheckFailed;
+using croputil::kExitOk;
+using croputil::kExitUsage;
 
 // Output of one input kept in an unnamed temporary file while other inputs are written: memory
 // stays bounded however many events an input has.
@@ -106,7 +104,8 @@ std::string megabytes(std::uint64_t bytes) {
 // One line on a terminal, rewritten in place, once the input has taken more than a second.
 class ProgressLine {
 public:
-    explicit ProgressLine(bool enabled) : mEnabled(enabled), mStart(std::chrono::steady_clock::now()) {}
+    ProgressLine(bool enabled, std::ostream& err)
+        : mEnabled(enabled), mErr(err), mStart(std::chrono::steady_clock::now()) {}
     ~ProgressLine() { clear(); }
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
@@ -115,19 +114,19 @@ public:
         if (!mEnabled) return;
         std::lock_guard<std::mutex> lock(mMutex);
         if (std::chrono::steady_clock::now() - mStart < std::chrono::seconds(1)) return;
-        std::fprintf(stderr, "\r\x1b[Kcroputil log: %s", text.c_str());
-        std::fflush(stderr);
+        mErr << "\r\x1b[Kcroputil log: " << text << std::flush;
         mShown = true;
     }
 
     void clear() {
         std::lock_guard<std::mutex> lock(mMutex);
-        if (mShown) std::fprintf(stderr, "\r\x1b[K");
+        if (mShown) mErr << "\r\x1b[K" << std::flush;
         mShown = false;
     }
 
 private:
     bool mEnabled;
+    std::ostream& mErr;
     std::chrono::steady_clock::time_point mStart;
     std::mutex mMutex;
     bool mShown = false;
@@ -142,19 +141,6 @@ struct InputRun {
 };
 
 }  // namespace
-
-void addLogOptions(CLI::App& app, LogOptions& options) {
-    app.add_option("inputs", options.inputs,
-                   "Logcat captures or bugreports (.txt, .gz, .zip), folders of them, or - for "
-                   "standard input (the default)");
-    app.add_flag("--json", options.json,
-                 std::string("Print one JSON object (schema ") + kJsonSchema + ")");
-    app.add_flag("--recheck", options.recheck,
-                 "Re-run the events through this build and mark where it does otherwise "
-                 "(exit status 1)");
-    app.add_option("--html", options.html, "Write a self-contained HTML page to this file");
-    app.add_option("-j,--jobs", options.jobs, "Inputs read at once (default: one per core)");
-}
 
 int runLog(const LogOptions& options, std::ostream& out, std::ostream& err) {
     bool unreadable = false;
@@ -172,7 +158,7 @@ int runLog(const LogOptions& options, std::ostream& out, std::ostream& err) {
     if (unreadable) return kExitUsage;
     const bool several = inputs.size() > 1;
     std::vector<InputRun> runs(inputs.size());
-    ProgressLine progress(options.progress);
+    ProgressLine progress(options.progress, err);
     std::optional<SilencedLibraryLog> silenced;
     if (options.recheck) silenced.emplace();
 
@@ -299,26 +285,7 @@ int runLog(const LogOptions& options, std::ostream& out, std::ostream& err) {
         }
     }
     if (unreadable) return kExitUsage;
-    return disagreements ? kExitDisagrees : kExitOk;
-}
-
-int runLogCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    CLI::App app("Show every correction the crop library made, from a logcat capture or bugreport",
-                 "croputil log");
-    LogOptions options;
-    addLogOptions(app, options);
-    try {
-        std::vector<std::string> reversed(args.rbegin(), args.rend());
-        app.parse(reversed);
-    } catch (const CLI::CallForHelp&) {
-        out << app.help();
-        return kExitOk;
-    } catch (const CLI::ParseError& error) {
-        err << "croputil log: " << error.what() << "\n";
-        return kExitUsage;
-    }
-    options.progress = &err == &std::cerr && ::isatty(STDERR_FILENO) == 1;
-    return runLog(options, out, err);
+    return disagreements ? kExitCheckFailed : kExitOk;
 }
 
 }  // namespace zyrcam::logread

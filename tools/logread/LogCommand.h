@@ -1,18 +1,14 @@
 // croputil log [FILE|FOLDER|-]... : reads logcat captures and bugreports, shows every correction
 // the library made, and with --recheck whether this build does the same.
 //
-// Exit statuses: 0 done; 1 --recheck found an event this build does otherwise; 2 bad arguments
-// or an input that could not be read (the others are still reported).
+// Exit statuses (ExitStatus.h): 0 done; 1 --recheck found an event this build does otherwise; 2
+// bad arguments or an input that could not be read (the others are still reported).
 #ifndef ZYRCAM_LOGREAD_LOG_COMMAND_H
 #define ZYRCAM_LOGREAD_LOG_COMMAND_H
 
 #include <ostream>
 #include <string>
 #include <vector>
-
-namespace CLI {
-class App;
-}
 
 namespace zyrcam::logread {
 
@@ -22,17 +18,12 @@ struct LogOptions {
     bool recheck = false;
     std::string html;
     unsigned jobs = 0;  // 0: one per core
-    bool progress = false;  // a progress line on standard error (a terminal)
+    bool progress = false;  // a progress line on `err` (a terminal)
 };
 
-// Adds the options of the subcommand to `app`, bound to `options`.
-void addLogOptions(CLI::App& app, LogOptions& options);
-
-// Runs the subcommand on parsed options.
+// Reads every input and writes the table (or JSON) on `out`, messages on `err`; returns the exit
+// status.
 int runLog(const LogOptions& options, std::ostream& out, std::ostream& err);
-
-// Parses `args` (after "log") and runs.
-int runLogCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace zyrcam::logread
 

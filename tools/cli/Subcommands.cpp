@@ -215,7 +215,7 @@ void addKeyNameOptions(CLI::App& sub, CommandOptions& o) {
     sub.add_flag("--json", o.json, "Print the keys and their names as one JSON object");
 }
 
-int runKeyName(const CommandOptions& o, std::ostream& out) {
+int runKeyName(const CommandOptions& o, std::ostream& out, std::ostream& /*err*/) {
     std::string text;
     nlohmann::json keys = nlohmann::json::array();
     for (const std::string& key : o.keys) {
@@ -243,7 +243,7 @@ void addSensorsOptions(CLI::App& sub, CommandOptions& o) {
     sub.add_flag("--json", o.json, "Print the geometry (and the check's findings) as JSON");
 }
 
-int runSensors(const CommandOptions& o, std::ostream& out) {
+int runSensors(const CommandOptions& o, std::ostream& out, std::ostream& /*err*/) {
     const NSCamHW::SensorGeometryTable table = o.file.empty()
                                                        ? NSCamHW::activeSensorGeometry()
                                                        : NSCamHW::loadSensorGeometryFile(o.file);
@@ -307,8 +307,7 @@ const std::vector<Subcommand>& subcommands() {
          "List the sensor geometry in use (ZYRCAM_SENSOR_GEOMETRY or the built-in default), or "
          "check a sensor-geometry file",
          addSensorsOptions, std::nullopt, nullptr, runSensors},
-        {"log", logread::kLogSubcommandHelp,
-         logread::addLogSubcommandOptions, std::nullopt, nullptr, logread::runLogSubcommand},
+        {"log", kLogSubcommandHelp, addLogOptions, std::nullopt, nullptr, runLogSubcommand},
     };
     // clang-format on
     return kRows;

@@ -227,7 +227,7 @@ int runCroputil(const std::vector<std::string>& args, std::ostream& out, std::os
     const Subcommand& chosen = *findSubcommand(app.get_subcommands().front()->get_name());
     ScopedVerbosity verbosity(o.verbose);
     try {
-        if (!chosen.operation) return chosen.run(o, out);
+        if (!chosen.operation) return chosen.run(o, out, err);
         std::string note;
         const Request request = buildRequest(chosen, o, note);
         if (!note.empty()) err << note << "\n";

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "LogCommand.h"
 #include "Request.h"
 
 namespace CLI {
@@ -28,6 +29,7 @@ struct CommandOptions {
     std::string file;
     std::vector<std::string> keys;
     bool verbose = false;
+    logread::LogOptions log;  // the log subcommand's
 };
 
 struct Subcommand {
@@ -40,7 +42,7 @@ struct Subcommand {
     std::optional<Operation> operation;
     void (*buildRequest)(const CommandOptions& options, Request& request);
     // Any other subcommand: what it does, returning the exit status. Throws UsageError.
-    int (*run)(const CommandOptions& options, std::ostream& out);
+    int (*run)(const CommandOptions& options, std::ostream& out, std::ostream& err);
 };
 
 // Every subcommand, in the order of the help.
