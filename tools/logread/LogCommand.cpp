@@ -1,6 +1,5 @@
 #include "LogCommand.h"
 
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -73,12 +72,13 @@ std::vector<std::string> expandInputs(const std::vector<std::string>& arguments,
         if (argument != "-" && std::filesystem::is_directory(argument, error)) {
             std::vector<std::string> found;
             for (auto it = std::filesystem::recursive_directory_iterator(argument, error);
-                 !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+                 !error && it != std::filesystem::recursive_directory_iterator();
+                 it.increment(error)) {
                 if (it->is_regular_file(error)) found.push_back(it->path().string());
             }
             if (error) {
-                err << "croputil log: " << argument << ": cannot list the folder: "
-                    << error.message() << "\n";
+                err << "croputil log: " << argument
+                    << ": cannot list the folder: " << error.message() << "\n";
                 failed = true;
             }
             std::sort(found.begin(), found.end());
@@ -140,125 +140,206 @@ struct InputRun {
     bool done = false;
 };
 
-}  // namespace
+// What every input adds up to, in the order of the inputs.
+struct Totals {
+    LogSummary summary;
+    std::vector<InputReport> reports;
+    bool unreadable = false;  // an input could not be read to its end
+};
 
-int runLog(const LogOptions& options, std::ostream& out, std::ostream& err) {
-    bool unreadable = false;
-    const std::vector<std::string> inputs = expandInputs(options.inputs, err, unreadable);
-    // An input that cannot be opened is a bad argument: nothing is written on standard output.
+// An input that cannot be opened is a bad argument: each is named, and nothing is read.
+bool everyInputOpens(const std::vector<std::string>& inputs, std::ostream& err) {
+    bool opens = true;
     for (const std::string& input : inputs) {
         if (input == "-") continue;
         try {
             openInput(input);
         } catch (const InputError& error) {
             err << "croputil log: " << error.what() << "\n";
-            unreadable = true;
+            opens = false;
         }
     }
-    if (unreadable) return kExitUsage;
-    const bool several = inputs.size() > 1;
-    std::vector<InputRun> runs(inputs.size());
-    ProgressLine progress(options.progress, err);
-    std::optional<SilencedLibraryLog> silenced;
-    if (options.recheck) silenced.emplace();
+    return opens;
+}
 
-    EventTableWriter table(out);
-    EventJsonWriter json(out);
-    if (options.json) json.begin();
+// The rows of the report on `out`: the table, or the JSON object's events and its end.
+class RowWriter {
+public:
+    RowWriter(bool json, std::ostream& out)
+        : mJson(json), mOut(out), mTable(out), mJsonWriter(out) {}
 
-    auto scan = [&](std::size_t index, const EventSink& sink) {
+    void begin() {
+        if (mJson) mJsonWriter.begin();
+    }
+
+    void event(const CorrectionEvent& event) {
+        if (mJson) {
+            mJsonWriter.event(event);
+        } else {
+            mTable.event(event);
+        }
+    }
+
+    // The rows of one of several inputs, kept in its spool.
+    void spooled(const std::string& input, Spool& spool) {
+        if (mJson) {
+            spool.forEachLine([&](const std::string& line) { mJsonWriter.eventText(line); });
+        } else {
+            mTable.beginInput(input);
+            spool.forEachLine([&](const std::string& line) { mOut << line << "\n"; });
+        }
+    }
+
+    void end(const Totals& totals, bool rechecked) {
+        if (mJson) {
+            mJsonWriter.end(totals.reports, totals.summary, rechecked,
+                            totals.unreadable              ? "unreadable-input"
+                            : totals.summary.disagrees > 0 ? "disagreements"
+                                                           : "ok");
+        } else {
+            mOut << summaryText(totals.summary, totals.reports, rechecked);
+        }
+    }
+
+private:
+    bool mJson;
+    std::ostream& mOut;
+    EventTableWriter mTable;
+    EventJsonWriter mJsonWriter;
+};
+
+// Writes one input's rows into its spool as they come, in the form RowWriter::spooled replays.
+class SpoolWriter {
+public:
+    SpoolWriter(bool json, Spool& spool) : mJson(json), mSpool(spool), mTable(mRows) {}
+
+    void event(const CorrectionEvent& event) {
+        if (!mSpool.ok()) return;
+        if (mJson) {
+            mSpool.write(jsonLine(eventJson(event)) + "\n");
+        } else {
+            mTable.event(event);
+            mSpool.write(mRows.str());
+            mRows.str({});
+        }
+    }
+
+private:
+    bool mJson;
+    Spool& mSpool;
+    std::ostringstream mRows;
+    EventTableWriter mTable;
+};
+
+// Reads the inputs and hands their rows to a RowWriter in the order of the inputs.
+class InputScan {
+public:
+    InputScan(const LogOptions& options, const std::vector<std::string>& inputs, RowWriter& rows,
+              std::ostream& err)
+        : mOptions(options),
+          mInputs(inputs),
+          mRows(rows),
+          mRuns(inputs.size()),
+          mProgress(options.progress, err) {}
+
+    std::vector<InputRun> run() {
+        if (mInputs.size() == 1) {
+            scanAlone();
+        } else {
+            scanInParallel();
+        }
+        mProgress.clear();
+        return std::move(mRuns);
+    }
+
+private:
+    // One input, its rows written as they come.
+    void scanAlone() {
+        scanOne(0, [&](CorrectionEvent&& event) { mRows.event(event); });
+        mRuns[0].done = true;
+    }
+
+    // Inputs are read on all cores; their outputs are written in the order of the inputs, each as
+    // soon as it and those before it are done.
+    void scanInParallel() {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        const std::size_t workers =
+                std::min<std::size_t>(mInputs.size(), mOptions.jobs > 0 ? mOptions.jobs : cores);
+        std::vector<std::thread> pool;
+        for (std::size_t w = 0; w < workers; ++w) pool.emplace_back([this] { work(); });
+        for (std::size_t i = 0; i < mInputs.size(); ++i) {
+            {
+                std::unique_lock<std::mutex> lock(mMutex);
+                mFinished.wait(lock, [&] { return mRuns[i].done; });
+            }
+            writeSpooled(i);
+        }
+        for (std::thread& worker : pool) worker.join();
+    }
+
+    // A worker: takes the next input not yet taken until none is left.
+    void work() {
+        for (std::size_t i = mNextInput++; i < mInputs.size(); i = mNextInput++) {
+            mRuns[i].spool = std::make_unique<Spool>();
+            SpoolWriter spool(mOptions.json, *mRuns[i].spool);
+            scanOne(i, [&](CorrectionEvent&& event) { spool.event(event); });
+            std::lock_guard<std::mutex> lock(mMutex);
+            mRuns[i].done = true;
+            ++mDoneCount;
+            mProgress.show(std::to_string(mDoneCount) + " of " + std::to_string(mInputs.size()) +
+                           " inputs read");
+            mFinished.notify_all();
+        }
+    }
+
+    void writeSpooled(std::size_t index) {
+        InputRun& run = mRuns[index];
+        if (!run.spool->ok()) {
+            run.report.error = mInputs[index] + ": no room for a temporary file for its rows";
+        }
+        mRows.spooled(mInputs[index], *run.spool);
+        run.spool.reset();
+    }
+
+    void scanOne(std::size_t index, const EventSink& sink) {
         ScanOptions scanOptions;
-        scanOptions.recheck = options.recheck;
-        if (!several && options.progress) {
+        scanOptions.recheck = mOptions.recheck;
+        if (mInputs.size() == 1 && mOptions.progress) {
             scanOptions.progress = [&](std::uint64_t done, std::uint64_t total) {
-                progress.show(inputs[index] + ": " + megabytes(done) +
-                              (total > 0 ? " of " + megabytes(total) : std::string()));
+                mProgress.show(mInputs[index] + ": " + megabytes(done) +
+                               (total > 0 ? " of " + megabytes(total) : std::string()));
             };
         }
-        InputRun& run = runs[index];
-        if (!options.html.empty()) run.html = std::make_unique<EventHtmlCollector>();
-        run.report = scanInput(inputs[index], scanOptions, [&](CorrectionEvent&& event) {
+        InputRun& run = mRuns[index];
+        if (!mOptions.html.empty()) run.html = std::make_unique<EventHtmlCollector>();
+        run.report = scanInput(mInputs[index], scanOptions, [&](CorrectionEvent&& event) {
             run.summary.add(event);
             if (run.html) run.html->add(event);
             sink(std::move(event));
         });
-    };
-
-    if (!several) {
-        scan(0, [&](CorrectionEvent&& event) {
-            if (options.json) {
-                json.event(event);
-            } else {
-                table.event(event);
-            }
-        });
-        runs[0].done = true;
-    } else {
-        // Inputs are read on all cores; their outputs are written in the order of the inputs, each
-        // as soon as it and those before it are done.
-        std::mutex mutex;
-        std::condition_variable finished;
-        std::atomic<std::size_t> nextInput{0};
-        std::size_t doneCount = 0;
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        const std::size_t workers =
-                std::min<std::size_t>(inputs.size(), options.jobs > 0 ? options.jobs : cores);
-        std::vector<std::thread> pool;
-        for (std::size_t w = 0; w < workers; ++w) {
-            pool.emplace_back([&] {
-                for (std::size_t i = nextInput++; i < inputs.size(); i = nextInput++) {
-                    runs[i].spool = std::make_unique<Spool>();
-                    Spool& spool = *runs[i].spool;
-                    std::ostringstream rows;
-                    EventTableWriter spoolTable(rows);
-                    scan(i, [&](CorrectionEvent&& event) {
-                        if (!spool.ok()) return;
-                        if (options.json) {
-                            spool.write(jsonLine(eventJson(event)) + "\n");
-                        } else {
-                            spoolTable.event(event);
-                            spool.write(rows.str());
-                            rows.str({});
-                        }
-                    });
-                    std::lock_guard<std::mutex> lock(mutex);
-                    runs[i].done = true;
-                    ++doneCount;
-                    progress.show(std::to_string(doneCount) + " of " + std::to_string(inputs.size()) +
-                                  " inputs read");
-                    finished.notify_all();
-                }
-            });
-        }
-        for (std::size_t i = 0; i < inputs.size(); ++i) {
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                finished.wait(lock, [&] { return runs[i].done; });
-            }
-            InputRun& run = runs[i];
-            if (!run.spool->ok()) {
-                run.report.error = inputs[i] + ": no room for a temporary file for its rows";
-            }
-            if (options.json) {
-                run.spool->forEachLine([&](const std::string& line) { json.eventText(line); });
-            } else {
-                table.beginInput(inputs[i]);
-                run.spool->forEachLine([&](const std::string& line) { out << line << "\n"; });
-            }
-            run.spool.reset();
-        }
-        for (std::thread& worker : pool) worker.join();
     }
-    progress.clear();
 
-    LogSummary summary;
-    std::vector<InputReport> reports;
-    for (InputRun& run : runs) {
-        summary.merge(run.summary);
-        reports.push_back(run.report);
+    const LogOptions& mOptions;
+    const std::vector<std::string>& mInputs;
+    RowWriter& mRows;
+    std::vector<InputRun> mRuns;
+    ProgressLine mProgress;
+    std::mutex mMutex;
+    std::condition_variable mFinished;
+    std::atomic<std::size_t> mNextInput{0};
+    std::size_t mDoneCount = 0;
+};
+
+// The inputs' summaries merged and their reports listed; each input's error and unattributed
+// lines are named on `err`.
+Totals addUp(const std::vector<InputRun>& runs, std::ostream& err) {
+    Totals totals;
+    for (const InputRun& run : runs) {
+        totals.summary.merge(run.summary);
+        totals.reports.push_back(run.report);
         if (!run.report.error.empty()) {
             err << "croputil log: " << run.report.error << "\n";
-            unreadable = true;
+            totals.unreadable = true;
         }
         if (run.report.unattributedLines > 0) {
             err << "croputil log: " << run.report.name << ": " << run.report.unattributedLines
@@ -266,26 +347,46 @@ int runLog(const LogOptions& options, std::ostream& out, std::ostream& err) {
                    "they cannot be attributed; capture with logcat -v threadtime\n";
         }
     }
-    const bool disagreements = summary.disagrees > 0;
-    if (options.json) {
-        json.end(reports, summary, options.recheck,
-                 unreadable ? "unreadable-input" : disagreements ? "disagreements" : "ok");
-    } else {
-        out << summaryText(summary, reports, options.recheck);
+    return totals;
+}
+
+// The HTML page; false (with the reason on `err`) when it could not be written.
+bool writePage(const std::string& path, const std::vector<InputRun>& runs, const Totals& totals,
+               bool rechecked, std::ostream& err) {
+    std::vector<const EventHtmlCollector*> collectors;
+    for (const InputRun& run : runs) collectors.push_back(run.html.get());
+    std::ofstream page(path, std::ios::binary | std::ios::trunc);
+    page << htmlPage(collectors, totals.summary, totals.reports, rechecked);
+    page.close();
+    if (!page) {
+        err << "croputil log: --html '" << path << "': cannot write the file\n";
+        return false;
     }
-    if (!options.html.empty()) {
-        std::vector<const EventHtmlCollector*> collectors;
-        for (const InputRun& run : runs) collectors.push_back(run.html.get());
-        std::ofstream page(options.html, std::ios::binary | std::ios::trunc);
-        page << htmlPage(collectors, summary, reports, options.recheck);
-        page.close();
-        if (!page) {
-            err << "croputil log: --html '" << options.html << "': cannot write the file\n";
-            return kExitUsage;
-        }
-    }
-    if (unreadable) return kExitUsage;
-    return disagreements ? kExitCheckFailed : kExitOk;
+    return true;
+}
+
+int exitStatus(const Totals& totals, bool pageWritten) {
+    if (!pageWritten || totals.unreadable) return kExitUsage;
+    return totals.summary.disagrees > 0 ? kExitCheckFailed : kExitOk;
+}
+
+}  // namespace
+
+int runLog(const LogOptions& options, std::ostream& out, std::ostream& err) {
+    bool unreadable = false;
+    const std::vector<std::string> inputs = expandInputs(options.inputs, err, unreadable);
+    if (!everyInputOpens(inputs, err) || unreadable) return kExitUsage;
+    std::optional<SilencedLibraryLog> silenced;
+    if (options.recheck) silenced.emplace();
+
+    RowWriter rows(options.json, out);
+    rows.begin();
+    const std::vector<InputRun> runs = InputScan(options, inputs, rows, err).run();
+    const Totals totals = addUp(runs, err);
+    rows.end(totals, options.recheck);
+    const bool pageWritten =
+            options.html.empty() || writePage(options.html, runs, totals, options.recheck, err);
+    return exitStatus(totals, pageWritten);
 }
 
 }  // namespace zyrcam::logread
