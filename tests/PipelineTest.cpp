@@ -112,6 +112,9 @@ const PipelineCase kCases[] = {
         // No other step has work: the pipeline's entry test must still see the bad binNum.
         {"binNum 0 on a crop that fits", {1920, 1080}, 0, {640, 480}, {320, 60, 1280, 960}, true},
         {"binNum -3", {1920, 1080}, -3, {640, 480}, {10, 10, 100, 100}, true},
+        // Work that only one axis, or only the aspect of minSize, shows to the entry test.
+        {"portrait minimum, one row short", {1920, 1080}, 1, {100, 200}, {0, 0, 100, 199}, true},
+        {"square minimum in a wide frame", {1920, 1080}, 1, {640, 640}, {0, 0, 1920, 1080}, true},
         {"zero minimum height", {1920, 1080}, 1, {640, 0}, {-10, 0, 4000, 3000}, true},
         {"fractional crop", {1920, 1080}, 1, {640, 480}, {10.5f, 20.25f, 3000.5f, 2000.75f}, false},
         {"fractional crop inside", {1920, 1080}, 1, {640, 480}, {0.25f, 0.5f, 1280.5f, 960.25f}, false},
@@ -188,6 +191,23 @@ TEST(PipelineTest, FullFormResults) {
     MRectF small{100, 100, 200, 150};
     refineTgCrop(kSensorId, kSensorMode, MSize{1920, 1080}, 1, MSize{640, 480}, small, kCaller);
     EXPECT_RECT_EQ(small, (MRectF{640, 300, 640, 480}));
+
+    // The entry test compares each axis with its own minimum, and the crop's aspect with
+    // minSize's: a portrait minimum one row short is enlarged, a wide crop reshaped to a square.
+    struct Row {
+        MSize minSize;
+        MRect crop;
+        MRect result;
+    };
+    const Row rows[] = {
+            {{100, 200}, {0, 0, 100, 199}, {910, 440, 100, 200}},
+            {{640, 640}, {0, 0, 1920, 1080}, {420, 0, 1080, 1080}},
+    };
+    for (const Row& row : rows) {
+        MRect r = row.crop;
+        refineTgCrop(kSensorId, kSensorMode, MSize{1920, 1080}, 1, row.minSize, r, kCaller);
+        EXPECT_RECT_EQ(r, row.result);
+    }
 
     MRect crop{0, 0, 4000, 3000};
     const auto assertion = captureFatal([&] {

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <thread>
@@ -293,6 +294,11 @@ TEST(SensorGeometryFile, MalformedFilesNameTheProblem) {
               "f.json: sensors[0]: \"modes\" must be a non-empty array of modes, got []",
               "f.json: sensors[0]: sensor dropped"},
              {}},
+            {"id at the bottom of int32",
+             R"({"sensors": [{"id": -2147483648, "activeArray": [8, 8], "modes": [{"mode": 0,
+                 "tgSize": [8, 8], "activeCrop": [0, 0, 8, 8]}]}]})",
+             {},
+             {std::numeric_limits<std::int32_t>::min()}},
             {"activeArray of one number",
              R"({"sensors": [{"id": 3, "activeArray": [4000], "modes": [{"mode": 0,
                  "tgSize": [4000, 3000], "activeCrop": [0, 0, 4000, 3000]}]}]})",
@@ -412,6 +418,14 @@ TEST(SensorGeometryFile, MalformedFilesNameTheProblem) {
             {"duplicate key in a mode",
              withModes(R"({"mode": 1, "tgSize": [2000, 1500], "tgSize": [2000, 1500],
                            "activeCrop": [0, 0, 4000, 3000]})"),
+             {"f.json: sensors[0].modes[0]: duplicate key \"tgSize\": a key may appear once in an "
+              "object, so neither value is used",
+              kDropped3},
+             {}},
+            // However often a key repeats, it is one problem.
+            {"a key three times",
+             withModes(R"({"mode": 1, "tgSize": [2000, 1500], "tgSize": [2000, 1500],
+                           "activeCrop": [0, 0, 4000, 3000], "tgSize": [2000, 1500]})"),
              {"f.json: sensors[0].modes[0]: duplicate key \"tgSize\": a key may appear once in an "
               "object, so neither value is used",
               kDropped3},

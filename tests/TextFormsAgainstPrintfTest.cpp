@@ -114,8 +114,9 @@ TEST(TextFormsAgainstPrintfTest, FloatToStringIsPrintfF) {
 
 TEST(TextFormsAgainstPrintfTest, FloatWithPrecisionIsPrintfPrecisionF) {
     // 64 is the last precision written in the stack buffer and 65 the first through a stream;
-    // a negative precision means six.
-    const int precisions[] = {-1, -7, 0, 1, 2, 3, 5, 6, 7, 9, 12, 17, 25, 40, 63, 64, 65, 100};
+    // past 149 the zeros beyond a float's exact digits are appended to finite fields only, and
+    // nan and inf stay as printf writes them; a negative precision means six.
+    const int precisions[] = {-1, -7, 0, 1, 2, 3, 5, 6, 7, 9, 12, 17, 25, 40, 63, 64, 65, 100, 150};
     const std::vector<float> values = randomFloats(20000);
     for (const int precision : precisions) {
         SCOPED_TRACE(precision);

@@ -125,4 +125,19 @@ TEST(UlogDefaultLoggerTest, NeverReadsPastTheBufferWhateverTheLength) {
               line + "short\n");
 }
 
+// A tag long enough that the line overflows the logger's own line buffer, before a full text: the
+// line is cut to the buffer and still ends in its newline, the only one.
+TEST(UlogDefaultLoggerTest, LineCutToItsBufferStillEndsInANewline) {
+    const std::string tag(600, 't');
+    const std::string text(1023, 'c');
+    testing::internal::CaptureStderr();
+    ULogger::defaultLogger().writeLog(0x0100100D, tag.c_str(), 2, text.c_str(), 1023);
+    const std::string line = testing::internal::GetCapturedStderr();
+    const std::string head = "[ulog 0x0100100d " + tag + " L2] ";
+    ASSERT_GT(line.size(), head.size() + 1);
+    EXPECT_LT(line.size(), head.size() + text.size() + 1);
+    EXPECT_EQ(line.substr(0, head.size()), head);
+    EXPECT_EQ(line.substr(head.size()), std::string(line.size() - head.size() - 1, 'c') + "\n");
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -80,6 +81,10 @@ TEST(CommandLine, BadInputExitsWithTwoAndPrintsNothingOnStandardOutput) {
         {{"refine", "--crop", "0,0,10,10", "--max", "1920x1080"}, "--min WxH is needed"},
         {{"refine", "--crop", "0,0,10,10", "--sensor", "0", "--mode", "9", "--min", "640x480"}, "--mode '9': expected a mode of sensor 0 in built-in default (0, 1, 2)"},
         {{"refine", "--crop", "0,0,10,10", "--sensor", "7", "--mode", "0", "--min", "640x480"}, "--sensor '7': expected a sensor of built-in default (0)"},
+        // A sensor alone names no mode, so no maxSize.
+        {{"refine", "--crop", "0,0,10,10", "--sensor", "0", "--min", "640x480"}, "--max WxH is needed, or --sensor ID and --mode M"},
+        // An encoded surrogate, an overlong NUL and the C1 control U+009F: each shown escaped.
+        {{"refine", "--crop", "0,0,10,10", "--max", "1920x1080", "--min", "640x480", "--caller", "a\xED\xA0\x80" "b\xC0\x80" "c\xC2\x9F"}, "--caller 'a\\xed\\xa0\\x80b\\xc0\\x80c\\xc2\\x9f': expected UTF-8 text"},
         {{"p1-min", "--crop", "0,0,10,10", "--ref", "1x1", "--max", "1x1", "--min", "1x1"}, "--ref and --max both give the frame"},
         {{"aspect", "--crop", "0,0,10,10", "--ref", "4x3", "--tolerance", "a bit"}, "--tolerance 'a bit'"},
         {{"transform", "--crop", "0,0,10,10", "--sensor", "0", "--mode", "one"}, "--mode 'one'"},
@@ -89,6 +94,7 @@ TEST(CommandLine, BadInputExitsWithTwoAndPrintsNothingOnStandardOutput) {
         {{"out-of-bound", "--crop", "0,0,10,10", "--max", "1920x1080", "--json", "--trace"}, "--json and --trace cannot be combined"},
         {{"out-of-bound", "--crop", "a {1,2-3x4} b {5,6-7x8}", "--crop-index", "3", "--max", "1920x1080"}, "--crop-index '3': expected 1 to 2: --crop holds 2 crops"},
         {{"out-of-bound", "--crop", "0,0,10,10", "--crop-index", "2", "--max", "1920x1080"}, "--crop-index '2': expected 1: --crop holds one crop"},
+        {{"out-of-bound", "--crop", "0,0,10,10", "--crop-index", "0", "--max", "1920x1080"}, "--crop-index '0': expected 1: --crop holds one crop"},
         {{"out-of-bound", "--crop", "W refineOutOfBound out of Bound", "--max", "1920x1080"}, "or a log line holding it"},
     };
     // clang-format on
@@ -111,6 +117,7 @@ TEST(CommandLine, EachCorrectionOnAWorkedCase) {
         {{"out-of-bound", "--crop", "{-10,20-100x50}", "--max", "1920x1080"}, "{0,20-100x50}"},
         {{"out-of-bound", "--float", "--crop", "1850.25,0,100.5,20", "--max", "1920x1080"}, "{1819.500000,0.000000-100.500000x20.000000}"},
         {{"fit-max", "--crop", "100,50,3000,1000", "--max", "2000x1500"}, "{0,416-2000x667}"},
+        {{"fit-max", "--crop", "100,50,3000,1000", "--max", "2000X1500"}, "{0,416-2000x667}"},
         // Built-in default sensor 0, mode 1: a TG size of 2000x1500.
         {{"fit-max", "--crop", "100,50,3000,1000", "--sensor", "0", "--mode", "1"}, "{0,416-2000x667}"},
         {{"aspect", "--crop", "0,0,1000,1000", "--ref", "16x9"}, "{0,218-1000x562}"},
@@ -153,6 +160,11 @@ TEST(CommandLine, RefineAndP1MinOnWorkedCases) {
                     "--bin", "2"});
     EXPECT_EQ(run.status, kExitOk) << run.err;
     EXPECT_EQ(run.lastLine(), "{1360,1020-1280x960}");
+    // Grown in height, shrunk in width, the same area: resized, not enlarged.
+    run = croputil({"p1-min", "--trace", "--crop", "0,0,200,50", "--ref", "1920x1080", "--min",
+                    "100x100"});
+    EXPECT_TRUE(contains(run.out, "1 p1-min: {910,490-100x100}  resized 200x50 -> 100x100"))
+            << run.out;
 }
 
 TEST(CommandLine, FatalRequestExitsWithThreeNamingTheMessageAndEveryInput) {
@@ -171,6 +183,8 @@ TEST(CommandLine, FatalRequestExitsWithThreeNamingTheMessageAndEveryInput) {
     // once.
     const std::string message = "binNum >= 1 is needed";
     EXPECT_EQ(run.err.find(message, run.err.find(message) + 1), std::string::npos) << run.err;
+    // Nor does the echo leave an empty line behind.
+    EXPECT_FALSE(contains("\n" + run.err, "\n\n")) << run.err;
 
     // --json still reports the steps that ran and the message; the result is null.
     const ToolRun json = croputil({"p1-min", "--crop", "-1,0,700,500", "--ref", "4000x3000",
@@ -318,80 +332,106 @@ TEST(CommandLine, VerboseShowsTheLibrarysDebugLines) {
     EXPECT_FALSE(contains(croputil(args).out, "log android D:")) << croputil(args).out;
 }
 
+// The tables below come in two halves: the requests that run in this process, and those that run
+// in a child process (a request the library may end), a test of their own that is skipped, by
+// name, where fork() is unavailable.
+struct CommandRow {
+    std::vector<std::string> args;
+    const char* expected = "";  // what the test checks the run against, if anything
+};
+
 // The JSON's inputs name every value the library was called with, under the library's names.
+void expectJsonInputs(const CommandRow& row) {
+    SCOPED_TRACE(row.args[0] + " " + row.args[1]);
+    std::vector<std::string> args = row.args;
+    args.push_back("--json");
+    const ToolRun run = croputil(args);
+    ASSERT_EQ(run.status, kExitOk) << run.err;
+    EXPECT_EQ(nlohmann::json::parse(run.out)["inputs"], nlohmann::json::parse(row.expected));
+}
+
 TEST(CommandLine, JsonInputsHoldEveryValueOfTheCall) {
-    struct Row {
-        std::vector<std::string> args;
-        const char* inputs;
-        bool forks;
-    };
     // clang-format off
-    const Row rows[] = {
-        {{"refine", "--crop", "0,0,4000,3000", "--max", "1920x1080", "--min", "640x480", "--bin", "2", "--caller", "cam"},
-         R"({"binNum":2,"callerName":"cam","crop":"0,0,4000,3000","form":"full","maxSize":{"h":1080,"w":1920},"minSize":{"h":480,"w":640},"sensorId":0,"sensorMode":0,"type":"MRect"})", true},
+    const CommandRow rows[] = {
         {{"refine", "--short", "--crop", "0,0,4000,3000", "--sensor", "0", "--mode", "1"},
-         R"({"crop":"0,0,4000,3000","form":"short","maxSize":{"h":1500,"w":2000},"maxSizeFrom":"sensor geometry","sensorId":0,"sensorMode":1,"type":"MRect"})", false},
+         R"({"crop":"0,0,4000,3000","form":"short","maxSize":{"h":1500,"w":2000},"maxSizeFrom":"sensor geometry","sensorId":0,"sensorMode":1,"type":"MRect"})"},
         {{"out-of-bound", "--crop", "1,2,3,4", "--max", "10x20", "--sensor", "3", "--mode", "4"},
-         R"({"crop":"1,2,3,4","maxSize":{"h":20,"w":10},"sensorId":3,"sensorMode":4,"type":"MRect"})", false},
+         R"({"crop":"1,2,3,4","maxSize":{"h":20,"w":10},"sensorId":3,"sensorMode":4,"type":"MRect"})"},
         {{"fit-max", "--float", "--crop", "1,2,3,4", "--max", "10x20"},
-         R"({"crop":"1,2,3,4","maxSize":{"h":20,"w":10},"sensorId":0,"sensorMode":0,"type":"MRectF"})", false},
+         R"({"crop":"1,2,3,4","maxSize":{"h":20,"w":10},"sensorId":0,"sensorMode":0,"type":"MRectF"})"},
         {{"aspect", "--crop", "0,0,3,2", "--ref", "1x1", "--tolerance", "0.25", "--sensor", "5"},
-         R"({"crop":"0,0,3,2","referSize":{"h":1,"w":1},"sensorId":5,"tolerance":0.25,"type":"MRect"})", false},
-        {{"p1-min", "--crop", "5,5,100,100", "--ref", "4000x3000", "--min", "640x480", "--bin", "2", "--mode", "1"},
-         R"({"binNum":2,"callerName":"croputil","crop":"5,5,100,100","minSize":{"h":480,"w":640},"refSize":{"h":3000,"w":4000},"sensorId":0,"sensorMode":1,"type":"MRect"})", true},
+         R"({"crop":"0,0,3,2","referSize":{"h":1,"w":1},"sensorId":5,"tolerance":0.25,"type":"MRect"})"},
         {{"transform", "--crop", "80,420,3840,2160", "--sensor", "0", "--mode", "2"},
-         R"({"crop":"80,420,3840,2160","sensorId":0,"sensorMode":2,"type":"MRect"})", false},
+         R"({"crop":"80,420,3840,2160","sensorId":0,"sensorMode":2,"type":"MRect"})"},
         {{"transform-other", "--crop", "0,0,2000,1500", "--sensor", "0", "--from", "1", "--to", "2"},
-         R"({"crop":"0,0,2000,1500","dstSensorMode":2,"sensorId":0,"srcSensorMode":1,"type":"MRect"})", false},
+         R"({"crop":"0,0,2000,1500","dstSensorMode":2,"sensorId":0,"srcSensorMode":1,"type":"MRect"})"},
     };
     // clang-format on
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.args[0] + " " + row.args[1]);
-        if (row.forks && !test::forkAvailable()) continue;
-        std::vector<std::string> args = row.args;
-        args.push_back("--json");
-        const ToolRun run = croputil(args);
-        ASSERT_EQ(run.status, kExitOk) << run.err;
-        EXPECT_EQ(nlohmann::json::parse(run.out)["inputs"], nlohmann::json::parse(row.inputs));
-    }
+    for (const CommandRow& row : rows) expectJsonInputs(row);
+}
+
+TEST(CommandLine, JsonInputsHoldEveryValueOfTheCallInAChildProcess) {
+    ZYRCAM_SKIP_WITHOUT_FORK();
+    // clang-format off
+    const CommandRow rows[] = {
+        {{"refine", "--crop", "0,0,4000,3000", "--max", "1920x1080", "--min", "640x480", "--bin", "2", "--caller", "cam"},
+         R"({"binNum":2,"callerName":"cam","crop":"0,0,4000,3000","form":"full","maxSize":{"h":1080,"w":1920},"minSize":{"h":480,"w":640},"sensorId":0,"sensorMode":0,"type":"MRect"})"},
+        {{"p1-min", "--crop", "5,5,100,100", "--ref", "4000x3000", "--min", "640x480", "--bin", "2", "--mode", "1"},
+         R"({"binNum":2,"callerName":"croputil","crop":"5,5,100,100","minSize":{"h":480,"w":640},"refSize":{"h":3000,"w":4000},"sensorId":0,"sensorMode":1,"type":"MRect"})"},
+    };
+    // clang-format on
+    for (const CommandRow& row : rows) expectJsonInputs(row);
 }
 
 // The request line of a report is a command that runs: pasted back, it gives the same result.
+void expectRequestLineRunsWhenPastedBack(const CommandRow& row) {
+    SCOPED_TRACE(row.args[0] + " " + row.args[1]);
+    std::vector<std::string> args = row.args;
+    args.push_back("--trace");
+    const ToolRun traced = croputil(args);
+    ASSERT_EQ(traced.status, kExitOk) << traced.err;
+    const std::vector<std::string> words = test::shellWords(traced.lineAfter("request: "));
+    ASSERT_GE(words.size(), 2u) << traced.out;
+    EXPECT_EQ(words[0], "croputil");
+    // Every option of the row is in the line under its own name (p1-min's frame is --ref).
+    for (const std::string& arg : row.args) {
+        if (arg.rfind("--", 0) == 0) {
+            EXPECT_NE(std::find(words.begin(), words.end(), arg), words.end()) << arg;
+        }
+    }
+    const ToolRun pasted = croputil(std::vector<std::string>(words.begin() + 1, words.end()));
+    EXPECT_EQ(pasted.status, kExitOk) << pasted.err;
+    // The trace ends with the plain output.
+    ASSERT_FALSE(pasted.out.empty());
+    EXPECT_EQ(traced.out.substr(traced.out.size() - std::min(traced.out.size(), pasted.out.size())),
+              pasted.out);
+}
+
 TEST(CommandLine, RequestLineRunsWhenPastedBack) {
-    struct Row {
-        std::vector<std::string> args;
-        bool forks;
-    };
     // clang-format off
-    const Row rows[] = {
-        {{"refine", "--crop", "0,0,4000,3000", "--sensor", "0", "--mode", "1", "--min", "640x480", "--bin", "2", "--caller", "it's mine"}, true},
-        {{"refine", "--short", "--float", "--crop", "0.5,0,4000,3000", "--max", "1920x1080"}, false},
-        {{"out-of-bound", "--crop", "-5,-5,2000,50", "--max", "1920x1080", "--sensor", "2", "--mode", "3"}, false},
-        {{"fit-max", "--crop", "100,50,3000,1000", "--sensor", "0", "--mode", "1"}, false},
-        {{"aspect", "--crop", "0,0,3,2", "--ref", "1x1", "--tolerance", "0.25", "--sensor", "5"}, false},
-        {{"p1-min", "--crop", "5,5,100,100", "--sensor", "0", "--mode", "1", "--min", "640x480", "--bin", "2"}, true},
-        {{"transform", "--crop", "80,420,3840,2160", "--sensor", "0", "--mode", "2"}, false},
-        {{"transform-other", "--crop", "0,0,2000,1500", "--sensor", "0", "--from", "1", "--to", "2"}, false},
+    const CommandRow rows[] = {
+        {{"refine", "--short", "--float", "--crop", "0.5,0,4000,3000", "--max", "1920x1080"}},
+        {{"out-of-bound", "--crop", "-5,-5,2000,50", "--max", "1920x1080", "--sensor", "2", "--mode", "3"}},
+        {{"fit-max", "--crop", "100,50,3000,1000", "--sensor", "0", "--mode", "1"}},
+        {{"aspect", "--crop", "0,0,3,2", "--ref", "1x1", "--tolerance", "0.25", "--sensor", "5"}},
+        {{"transform", "--crop", "80,420,3840,2160", "--sensor", "0", "--mode", "2"}},
+        {{"transform-other", "--crop", "0,0,2000,1500", "--sensor", "0", "--from", "1", "--to", "2"}},
     };
     // clang-format on
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.args[0]);
-        if (row.forks && !test::forkAvailable()) continue;
-        std::vector<std::string> args = row.args;
-        args.push_back("--trace");
-        const ToolRun traced = croputil(args);
-        ASSERT_EQ(traced.status, kExitOk) << traced.err;
-        const std::vector<std::string> words = test::shellWords(traced.lineAfter("request: "));
-        ASSERT_GE(words.size(), 2u) << traced.out;
-        EXPECT_EQ(words[0], "croputil");
-        const ToolRun pasted = croputil(std::vector<std::string>(words.begin() + 1, words.end()));
-        EXPECT_EQ(pasted.status, kExitOk) << pasted.err;
-        // The trace ends with the plain output.
-        ASSERT_FALSE(pasted.out.empty());
-        EXPECT_EQ(traced.out.substr(traced.out.size() -
-                                    std::min(traced.out.size(), pasted.out.size())),
-                  pasted.out);
-    }
+    for (const CommandRow& row : rows) expectRequestLineRunsWhenPastedBack(row);
+}
+
+TEST(CommandLine, RequestLineRunsWhenPastedBackInAChildProcess) {
+    ZYRCAM_SKIP_WITHOUT_FORK();
+    // clang-format off
+    const CommandRow rows[] = {
+        {{"refine", "--crop", "0,0,4000,3000", "--sensor", "0", "--mode", "1", "--min", "640x480", "--bin", "2", "--caller", "it's mine"}},
+        {{"p1-min", "--crop", "5,5,100,100", "--sensor", "0", "--mode", "1", "--min", "640x480", "--bin", "2"}},
+        // The frame given as --ref, and an empty caller, which must be quoted to stay a word.
+        {{"p1-min", "--crop", "0,0,200,50", "--ref", "1920x1080", "--min", "100x100", "--caller", ""}},
+    };
+    // clang-format on
+    for (const CommandRow& row : rows) expectRequestLineRunsWhenPastedBack(row);
 }
 
 TEST(CommandLine, SensorsListsTheGeometryAndChecksAFile) {
@@ -415,6 +455,9 @@ TEST(CommandLine, SensorsListsTheGeometryAndChecksAFile) {
          kExitCheckFailed, "problem: sensor 3 mode 1: the matrix from the active array"},
         {"a warning alone", R"({"mode": 2, "tgSize": [1920, 1080], "activeCrop": [0, 0, 4000, 2160]})",
          kExitOk, "warning: sensor 3 mode 2: scale differs between the axes: x 0.48"},
+        // Both corners land half a pixel off, which still counts as on them.
+        {"corners 0.5 px off", R"({"mode": 1, "tgSize": [2000, 1500], "activeCrop": [0, 0, 4000, 3000], "fromActive": [0.5, 0.5, 0.5, -0.5]})",
+         kExitOk, "0 problem(s), 0 warning(s)"},
     };
     // clang-format on
     const std::string path = ::testing::TempDir() + "croputil-geometry.json";
@@ -572,6 +615,22 @@ TEST(CommandLine, JsonKeepsTypesAndNamesItsSchema) {
     for (const nlohmann::json& line : integers["log"]) {
         EXPECT_EQ(line["priority"], 5) << line;  // warnings only, whichever output
         EXPECT_EQ(line["level"], "warn") << line;
+    }
+
+    // A warning is priority 5, level "warn", whichever output the logger's mode sends it to.
+    for (const std::uint32_t mode : {0x1u, 0x2u}) {
+        SCOPED_TRACE(mode);
+        const test::ScopedLoggerSettings settings(mode, 2);
+        const nlohmann::json warned =
+                nlohmann::json::parse(croputil({"out-of-bound", "--crop", "-10,20,100,50", "--max",
+                                                "1920x1080", "--json"})
+                                              .out);
+        ASSERT_FALSE(warned["log"].empty()) << warned;
+        for (const nlohmann::json& line : warned["log"]) {
+            EXPECT_EQ(line["output"], mode == 0x1u ? "android" : "logger") << line;
+            EXPECT_EQ(line["priority"], 5) << line;
+            EXPECT_EQ(line["level"], "warn") << line;
+        }
     }
 
     const nlohmann::json floats =

@@ -135,6 +135,10 @@ TEST(CroputilProcess, StatusesSayWhatHappened) {
             // Checked before the library runs, so the assertion cannot take the report with it.
             {"--svg in a missing directory", {with(kImpossible, {"--svg", "/nonexistent/x.svg"})},
              2, 0, "", "--svg '/nonexistent/x.svg': cannot write the file: No such file or directory"},
+            // The picture is written after the run: the result is out, the status tells the loss.
+            {"--svg on a full device", {with(kRefine, {"--svg", "/dev/full"})}, 4, 0,
+             "{240,0-1440x1080}\n",
+             "--svg '/dev/full': cannot write the file: No space left on device"},
             {"standard output full", {{"key-name", "2"}, Stdout::DevFull}, 4, 0, "",
              "cannot write standard output: No space left on device"},
             {"standard output closed", {{"sensors"}, Stdout::Closed}, 4, 0, "",
