@@ -24,12 +24,13 @@ float parseFloat(const std::string& option, const std::string& value);
 // "WxH" with two int32. `positive` refuses zero and negative dimensions.
 NSCam::MSize parseSize(const std::string& option, const std::string& value, bool positive);
 
-// A crop as "X,Y,W,H" or in the library's text form "{x,y-wxh}", as log lines print it. An
-// integer crop refuses fractions and names --float as the way to keep them.
+// A crop as "X,Y,W,H" or in the library's text form "{x,y-wxh}", as log lines print it, read by
+// the one rule of CropText.h. An integer crop refuses fractions and names --float as the way to
+// keep them.
 NSCam::MRect parseIntCrop(const std::string& option, const std::string& value);
 NSCam::MRectF parseFloatCrop(const std::string& option, const std::string& value);
 
-// Whether `text` has the shape of a crop in either form (whatever its numbers' ranges).
+// Whether `text` is a crop in either form by that rule (whatever its numbers' ranges).
 bool hasCropShape(std::string_view text);
 
 }  // namespace zyrcam::croputil

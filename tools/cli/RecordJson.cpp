@@ -1,8 +1,7 @@
 #include "RecordJson.h"
 
-#include <cmath>
-
 #include "ChangeDescription.h"
+#include "LogPriority.h"
 
 namespace zyrcam::croputil {
 
@@ -10,53 +9,10 @@ namespace {
 
 using nlohmann::json;
 
-json floatJson(double value) {
-    if (std::isnan(value)) return "nan";
-    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
-    return value;
-}
-
 json fieldJson(double value, RectType type) {
     // An MRect's fields are int32 values, held exactly in the double.
     if (type == RectType::MRect) return static_cast<std::int64_t>(value);
-    return floatJson(value);
-}
-
-// The Android priorities (android/log.h) and their names.
-constexpr std::int32_t kPriorityDebug = 3, kPriorityWarn = 5, kPriorityError = 6;
-
-const char* priorityName(std::int32_t priority) {
-    switch (priority) {
-        case 2:
-            return "verbose";
-        case 3:
-            return "debug";
-        case 4:
-            return "info";
-        case 5:
-            return "warn";
-        case 6:
-            return "error";
-        case 7:
-            return "fatal";
-        default:
-            return "unknown";
-    }
-}
-
-// The framework logger's levels of the library's messages: 1 errors (fatal ones too), 2 warnings,
-// 5 debug messages.
-std::int32_t priorityOfLoggerLevel(std::int32_t level) {
-    switch (level) {
-        case 1:
-            return kPriorityError;
-        case 2:
-            return kPriorityWarn;
-        case 5:
-            return kPriorityDebug;
-        default:
-            return 0;
-    }
+    return jsonNumber(value);
 }
 
 json stepJson(const StepRecord& step, RectType type) {
@@ -74,14 +30,12 @@ json stepJson(const StepRecord& step, RectType type) {
            {"endedProcess", step.endedProcess}};
     if (step.reference) {
         j["reference"] = sizeJson(*step.reference);
-        j["aspectError"] = floatJson(change.aspectError);
+        j["aspectError"] = jsonNumber(change.aspectError);
     }
     return j;
 }
 
 }  // namespace
-
-json sizeJson(const NSCam::MSize& size) { return json{{"w", size.w}, {"h", size.h}}; }
 
 json cropJson(const CropValue& crop, RectType type) {
     return json{{"x", fieldJson(crop.x, type)},

@@ -8,15 +8,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "CropText.h"
 #include "JsonSchema.h"
+#include "JsonText.h"
 #include "RunRecord.h"
 
 namespace zyrcam::croputil {
-
-enum class RectType { MRect, MRectF };
-
-// {"w": W, "h": H}
-nlohmann::json sizeJson(const NSCam::MSize& size);
 
 // {"x", "y", "w", "h", "text"}: integers for MRect, floats (or "nan", "inf", "-inf") for MRectF.
 nlohmann::json cropJson(const CropValue& crop, RectType type);

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "ChangeDescription.h"
+#include "LogPriority.h"
 #include "NumberText.h"
 #include "RecordJson.h"
 #include "Subcommands.h"
@@ -17,25 +18,6 @@ namespace zyrcam::croputil {
 namespace {
 
 using nlohmann::json;
-
-const char* priorityLetter(std::int32_t priority) {
-    switch (priority) {
-        case 2:
-            return "V";
-        case 3:
-            return "D";
-        case 4:
-            return "I";
-        case 5:
-            return "W";
-        case 6:
-            return "E";
-        case 7:
-            return "F";
-        default:
-            return "?";
-    }
-}
 
 std::string logLineText(const LogLine& line) {
     if (line.output == LogLine::Output::AndroidLog) {
@@ -64,7 +46,7 @@ json inputsJson(const Request& r) {
             break;
         case Operation::Aspect:
             inputs["referSize"] = sizeJson(r.minSize);
-            inputs["tolerance"] = r.tolerance;
+            inputs["tolerance"] = jsonNumber(r.tolerance);
             break;
         case Operation::P1Min:
             inputs["sensorMode"] = r.sensorMode;

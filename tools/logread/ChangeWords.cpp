@@ -26,11 +26,11 @@ croputil::StepKind stepKindOf(Operation operation) {
 
 }  // namespace
 
-croputil::CropValue toCropValue(const LoggedRect& rect) {
+croputil::CropValue toCropValue(const croputil::TextCrop& rect) {
     return croputil::CropValue{rect.x, rect.y, rect.w, rect.h, rect.text};
 }
 
-ChangeWords changeWords(Operation operation, const LoggedRect& before, const LoggedRect& after) {
+ChangeWords changeWords(Operation operation, const croputil::TextCrop& before, const croputil::TextCrop& after) {
     croputil::StepRecord step;
     step.kind = stepKindOf(operation);
     step.before = toCropValue(before);

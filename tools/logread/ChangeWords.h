@@ -10,14 +10,14 @@
 
 namespace zyrcam::logread {
 
-croputil::CropValue toCropValue(const LoggedRect& rect);
+croputil::CropValue toCropValue(const croputil::TextCrop& rect);
 
 struct ChangeWords {
     std::string kind;
     std::string detail;
 };
 
-ChangeWords changeWords(Operation operation, const LoggedRect& before, const LoggedRect& after);
+ChangeWords changeWords(Operation operation, const croputil::TextCrop& before, const croputil::TextCrop& after);
 
 }  // namespace zyrcam::logread
 

@@ -10,7 +10,7 @@
 
 #include "LibraryMessage.h"
 #include "LogcatLine.h"
-#include "LoggedRect.h"
+#include "CropText.h"
 
 namespace zyrcam::logread {
 
@@ -42,10 +42,10 @@ struct CorrectionEvent {
 
     Operation operation = Operation::OutOfBound;
     std::optional<std::int32_t> sensorId, sensorMode;
-    std::optional<LoggedRect> before, after;
+    std::optional<croputil::TextCrop> before, after;
     bool afterComputed = false;  // `after` comes from this build, not from the log
-    std::optional<Size> maxSize;  // fit-max
-    std::optional<Size> minimum;  // p1-min: the scaled minimum
+    std::optional<NSCam::MSize> maxSize;  // fit-max
+    std::optional<NSCam::MSize> minimum;  // p1-min: the scaled minimum
     std::optional<double> tolerance, cropRatio, referenceRatio;  // aspect
     bool zeroReference = false;
     bool fatal = false;
@@ -65,7 +65,7 @@ struct CorrectionEvent {
     std::vector<std::string> notes;
 
     bool floatForm() const {
-        return (before && before->isFloat) || (after && after->isFloat);
+        return (before && before->isFloat()) || (after && after->isFloat());
     }
 };
 

@@ -5,37 +5,13 @@
 
 #include "ChangeWords.h"
 #include "EventTable.h"
+#include "MarkupText.h"
+#include "NumberText.h"
 #include "SvgPicture.h"
 
 namespace zyrcam::logread {
 
 namespace {
-
-// Length of the valid UTF-8 sequence at `at`, or 0.
-std::size_t utf8Length(const std::string& text, std::size_t at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    std::size_t length;
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-    } else {
-        return 0;
-    }
-    if (at + length > text.size()) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80) return 0;
-    }
-    if (lead == 0xE0 && byte(at + 1) < 0xA0) return 0;
-    if (lead == 0xED && byte(at + 1) > 0x9F) return 0;
-    if (lead == 0xF0 && byte(at + 1) < 0x90) return 0;
-    if (lead == 0xF4 && byte(at + 1) > 0x8F) return 0;
-    return length;
-}
 
 std::string cell(const std::string& text) { return "<td>" + htmlText(text) + "</td>"; }
 
@@ -67,14 +43,14 @@ std::string rowOf(const CorrectionEvent& event) {
 std::string pictureOf(const CorrectionEvent& event) {
     using croputil::SvgShape;
     croputil::SvgPanel panel;
-    panel.title = std::string(operationName(event.operation)) + " at " + event.input + ":" +
+    panel.title = std::string(operationName(event.operation)) + " at " +
+                  croputil::shownInFull(event.input) + ":" +
                   std::to_string(event.lineNumbers.empty() ? 0 : event.lineNumbers.front());
     if (event.maxSize) {
         panel.shapes.push_back(SvgShape{SvgShape::Role::Frame, "maxSize",
                                         croputil::CropValue{0, 0, static_cast<double>(event.maxSize->w),
                                                             static_cast<double>(event.maxSize->h),
-                                                            std::to_string(event.maxSize->w) + "x" +
-                                                                    std::to_string(event.maxSize->h)},
+                                                            croputil::sizeText(*event.maxSize)},
                                         ""});
     }
     if (event.before) {
@@ -119,31 +95,7 @@ std::string selectOf(const std::string& name, const std::set<std::string>& value
 
 }  // namespace
 
-std::string htmlText(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t length = utf8Length(text, i);
-        if (length == 0) {
-            out += "\xEF\xBF\xBD";
-            ++i;
-            continue;
-        }
-        if (length == 1) {
-            switch (text[i]) {
-                case '&': out += "&amp;"; break;
-                case '<': out += "&lt;"; break;
-                case '>': out += "&gt;"; break;
-                case '"': out += "&quot;"; break;
-                default: out += text[i];
-            }
-        } else {
-            out.append(text, i, length);
-        }
-        i += length;
-    }
-    return out;
-}
+std::string htmlText(const std::string& text) { return croputil::markupText(text); }
 
 void EventHtmlCollector::add(const CorrectionEvent& event) {
     if (rows.size() < kMaxRows) {

@@ -32,7 +32,7 @@ std::string htmlPage(const std::vector<const EventHtmlCollector*>& inputs,
                      const LogSummary& summary, const std::vector<InputReport>& reports,
                      bool rechecked);
 
-// Text for HTML: &, <, >, " escaped, invalid UTF-8 replaced by U+FFFD.
+// Text for HTML, as croputil::markupText writes it.
 std::string htmlText(const std::string& text);
 
 }  // namespace zyrcam::logread

@@ -1,6 +1,6 @@
 #include "EventJson.h"
 
-#include <cmath>
+#include "JsonText.h"
 
 namespace zyrcam::logread {
 
@@ -8,19 +8,14 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// JSON numbers hold no NaN or infinity: those are written as "nan", "inf", "-inf".
-Json number(double value) {
-    if (std::isnan(value)) return "nan";
-    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
-    return value;
-}
+Json number(double value) { return croputil::jsonNumber<Json>(value); }
 
-Json rectJson(const LoggedRect& rect) {
+Json rectJson(const croputil::TextCrop& rect) {
     return Json{{"text", rect.text}, {"x", number(rect.x)}, {"y", number(rect.y)},
                 {"w", number(rect.w)}, {"h", number(rect.h)}};
 }
 
-Json sizeJson(const Size& size) { return Json{{"w", size.w}, {"h", size.h}}; }
+Json sizeJson(const NSCam::MSize& size) { return croputil::sizeJson<Json>(size); }
 
 Json placeJson(const EventPlace& place) {
     return Json{{"input", place.input}, {"line", place.line}, {"time", place.time},

@@ -16,10 +16,6 @@ namespace {
 
 using NSCam::Utils::ULog::ULogger;
 
-std::string sizeText(const Size& size) {
-    return std::to_string(size.w) + "x" + std::to_string(size.h);
-}
-
 std::string decimal6(double value) {
     char text[64];
     std::snprintf(text, sizeof text, "%f", value);
@@ -35,21 +31,21 @@ float toFloat(double value) {
 }
 
 template <typename T>
-T toLibraryRect(const LoggedRect& rect);
+T toLibraryRect(const croputil::TextCrop& rect);
 
 template <>
-NSCam::MRect toLibraryRect<NSCam::MRect>(const LoggedRect& rect) {
+NSCam::MRect toLibraryRect<NSCam::MRect>(const croputil::TextCrop& rect) {
     return NSCam::MRect{static_cast<std::int32_t>(rect.x), static_cast<std::int32_t>(rect.y),
                         static_cast<std::int32_t>(rect.w), static_cast<std::int32_t>(rect.h)};
 }
 
 template <>
-NSCam::MRectF toLibraryRect<NSCam::MRectF>(const LoggedRect& rect) {
+NSCam::MRectF toLibraryRect<NSCam::MRectF>(const croputil::TextCrop& rect) {
     return NSCam::MRectF{toFloat(rect.x), toFloat(rect.y), toFloat(rect.w), toFloat(rect.h)};
 }
 
 // An integer crop read from the log fits int32 (the parser read it as such a text).
-bool fitsInt32(const LoggedRect& rect) {
+bool fitsInt32(const croputil::TextCrop& rect) {
     for (double v : {rect.x, rect.y, rect.w, rect.h}) {
         if (!(v >= -2147483648.0 && v <= 2147483647.0)) return false;
     }
@@ -57,18 +53,18 @@ bool fitsInt32(const LoggedRect& rect) {
 }
 
 template <typename T>
-LoggedRect fitThroughThisBuild(const CorrectionEvent& event) {
+croputil::TextCrop fitThroughThisBuild(const CorrectionEvent& event) {
     T crop = toLibraryRect<T>(*event.before);
     const NSCam::MSize maxSize{event.maxSize->w, event.maxSize->h};
     NSCam::Feature::CropUtils::refineCropFromSensorMaxSize(event.sensorId.value_or(0),
                                                            event.sensorMode.value_or(0), maxSize,
                                                            crop);
-    LoggedRect result;
+    croputil::TextCrop result;
     result.x = crop.x;
     result.y = crop.y;
     result.w = crop.w;
     result.h = crop.h;
-    result.isFloat = event.before->isFloat;
+    result.type = event.before->type;
     result.text = NSCam::Feature::CropUtils::toString(crop);
     return result;
 }
@@ -97,19 +93,19 @@ void cannotCheck(CorrectionEvent& event, std::string note) {
 }
 
 void recheckFitMax(CorrectionEvent& event) {
-    if (!event.before || !event.maxSize || (!event.before->isFloat && !fitsInt32(*event.before))) {
+    if (!event.before || !event.maxSize || (!event.before->isFloat() && !fitsInt32(*event.before))) {
         cannotCheck(event, "the warning is incomplete");
         return;
     }
-    const bool isFloat = event.before->isFloat;
+    const bool isFloat = event.before->isFloat();
     const bool exceeds = isFloat ? exceedsThroughThisBuild<NSCam::MRectF>(event)
                                  : exceedsThroughThisBuild<NSCam::MRect>(event);
     if (!exceeds) {
         disagree(event, "this build leaves " + event.before->text + " alone: it fits maxSize " +
-                                sizeText(*event.maxSize));
+                                croputil::sizeText(*event.maxSize));
         return;
     }
-    const LoggedRect computed = isFloat ? fitThroughThisBuild<NSCam::MRectF>(event)
+    const croputil::TextCrop computed = isFloat ? fitThroughThisBuild<NSCam::MRectF>(event)
                                         : fitThroughThisBuild<NSCam::MRect>(event);
     if (!event.after) {
         event.after = computed;
@@ -129,8 +125,8 @@ void recheckOutOfBound(CorrectionEvent& event) {
         cannotCheck(event, "the pair of lines is incomplete");
         return;
     }
-    const LoggedRect& a = *event.before;
-    const LoggedRect& b = *event.after;
+    const croputil::TextCrop& a = *event.before;
+    const croputil::TextCrop& b = *event.after;
     if (a.w != b.w || a.h != b.h) {
         if (!(std::isnan(a.w) && std::isnan(b.w)) && !(std::isnan(a.h) && std::isnan(b.h))) {
             disagree(event, "the size changed; this build only moves the crop");
@@ -181,8 +177,8 @@ void recheckAspect(CorrectionEvent& event) {
 }
 
 // The bound test that ends the process: x or y below 0 (a float crop rounded first).
-bool failsBoundTest(const LoggedRect& crop) {
-    if (crop.isFloat) return std::round(crop.x) < 0 || std::round(crop.y) < 0;
+bool failsBoundTest(const croputil::TextCrop& crop) {
+    if (crop.isFloat()) return std::round(crop.x) < 0 || std::round(crop.y) < 0;
     return crop.x < 0 || crop.y < 0;
 }
 
@@ -196,14 +192,14 @@ void recheckP1Min(CorrectionEvent& event) {
         return;
     }
     if (event.before && event.minimum) {
-        const LoggedRect& crop = *event.before;
-        const bool smaller = crop.isFloat
+        const croputil::TextCrop& crop = *event.before;
+        const bool smaller = crop.isFloat()
                                      ? toFloat(crop.w) < static_cast<float>(event.minimum->w) ||
                                                toFloat(crop.h) < static_cast<float>(event.minimum->h)
                                      : crop.w < event.minimum->w || crop.h < event.minimum->h;
         if (!smaller) {
             disagree(event, "this build does not enlarge " + crop.text + ": it is not smaller than " +
-                                    sizeText(*event.minimum));
+                                    croputil::sizeText(*event.minimum));
             return;
         }
     }
@@ -215,7 +211,7 @@ void recheckP1Min(CorrectionEvent& event) {
         if (event.before && event.minimum &&
             (std::fabs(event.after->w - event.minimum->w) > 1 ||
              std::fabs(event.after->h - event.minimum->h) > 1)) {
-            disagree(event, "this build enlarges to " + sizeText(*event.minimum) + ", the log shows " +
+            disagree(event, "this build enlarges to " + croputil::sizeText(*event.minimum) + ", the log shows " +
                                     event.after->text);
             return;
         }
@@ -301,10 +297,10 @@ void describeEvent(CorrectionEvent& event) {
         event.changeDetail = words.detail;
     } else if (event.operation == Operation::P1Min && event.minimum) {
         event.changeKind = "enlarged";
-        event.changeDetail = "to about " + sizeText(*event.minimum) + ", centred (position not logged)";
+        event.changeDetail = "to about " + croputil::sizeText(*event.minimum) + ", centred (position not logged)";
     } else if (event.operation == Operation::FitMax && event.maxSize) {
         event.changeKind = "scaled";
-        event.changeDetail = "to fit " + sizeText(*event.maxSize) + " (result not logged)";
+        event.changeDetail = "to fit " + croputil::sizeText(*event.maxSize) + " (result not logged)";
     } else {
         event.changeKind = event.operation == Operation::OutOfBound ? "moved" : "changed";
         event.changeDetail = "(one line of the pair is missing)";
@@ -314,10 +310,10 @@ void describeEvent(CorrectionEvent& event) {
     if (event.operation == Operation::FitMax && event.before && event.maxSize &&
         event.maxSize->w > 0 && event.maxSize->h > 0 && event.sensorId && event.sensorMode) {
         event.command = "croputil fit-max --crop " + croputil::singleQuoted(event.before->text) +
-                        " --max " + sizeText(*event.maxSize) + " --sensor " +
+                        " --max " + croputil::sizeText(*event.maxSize) + " --sensor " +
                         std::to_string(*event.sensorId) + " --mode " +
                         std::to_string(*event.sensorMode);
-        if (event.before->isFloat) event.command += " --float";
+        if (event.before->isFloat()) event.command += " --float";
     } else if (event.operation == Operation::P1Min && event.fatal && event.callerName &&
                !event.cut && (event.binNum || event.fatalMessage.find("] MinSize cannot use 0") !=
                                                       std::string::npos)) {

@@ -87,9 +87,9 @@ public:
         return value;
     }
 
-    std::optional<LoggedRect> rect() {
+    std::optional<croputil::TextCrop> rect() {
         std::size_t length = 0;
-        std::optional<LoggedRect> parsed = parseLoggedRect(rest(), length);
+        std::optional<croputil::TextCrop> parsed = croputil::readLoggedCrop(rest(), length);
         if (!parsed) {
             // An unclosed rectangle at the end of the text was cut.
             if (rest().find('}') == std::string_view::npos && startsWith(rest(), "{")) markEnded();
@@ -169,7 +169,7 @@ bool finishWithSize(Cursor& c, LibraryMessage& m) {
     if (!w || !c.literal("x")) return c.ended();
     const std::optional<std::int32_t> h = c.integer(true);
     if (!h) return c.ended();
-    m.size = Size{*w, *h};
+    m.size = NSCam::MSize{*w, *h};
     return finish(c, m);
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "LoggedRect.h"
+#include "CropText.h"
 
 namespace zyrcam::logread {
 
@@ -36,16 +36,12 @@ struct SiteSuffix {
     std::string path;
 };
 
-struct Size {
-    std::int32_t w = 0, h = 0;
-};
-
 struct LibraryMessage {
     MessageKind kind = MessageKind::Unrecognised;
     std::string operation;  // "refineOutOfBound", ...
     std::optional<std::int32_t> sensorId, sensorMode;
-    std::optional<LoggedRect> crop;
-    std::optional<Size> size;  // maxSize of the fit, the scaled minimum of the P1 warning
+    std::optional<croputil::TextCrop> crop;
+    std::optional<NSCam::MSize> size;  // maxSize of the fit, the scaled minimum of the P1 warning
     std::optional<double> tolerance, cropRatio, referenceRatio;
     std::optional<std::string> callerName;
     std::optional<std::int32_t> binNum;

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include "MarkupText.h"
+
 namespace zyrcam::croputil {
 
 namespace {
@@ -44,32 +46,7 @@ constexpr const char* kInputColour = "#1f77b4";
 constexpr const char* kResultColour = "#000000";
 constexpr const char* kRefusedColour = "#d00000";
 
-std::string escaped(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '&':
-                out += "&amp;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&apos;";
-                break;
-            default:
-                // Control characters are not allowed in XML 1.0 text.
-                out += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
-        }
-    }
-    return out;
-}
+std::string escaped(const std::string& text) { return markupText(text); }
 
 std::string num(double value) {
     char buffer[64];

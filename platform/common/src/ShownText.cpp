@@ -9,34 +9,6 @@ namespace {
 constexpr char kCut[] = "...";
 constexpr std::size_t kCutLength = sizeof kCut - 1;
 
-// The length of the well-formed UTF-8 sequence that starts text[i], or 0.
-std::size_t utf8SequenceLength(std::string_view text, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    std::size_t length = 0;
-    unsigned char secondMin = 0x80;
-    unsigned char secondMax = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) secondMin = 0xA0;  // overlong
-        if (lead == 0xED) secondMax = 0x9F;  // surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) secondMin = 0x90;  // overlong
-        if (lead == 0xF4) secondMax = 0x8F;  // beyond U+10FFFF
-    } else {
-        return 0;
-    }
-    if (text.size() - i < length) return 0;
-    if (byte(i + 1) < secondMin || byte(i + 1) > secondMax) return 0;
-    for (std::size_t k = 2; k < length; ++k) {
-        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
-    }
-    return length;
-}
-
 // One character of the shown text: the bytes to write for text[i...], and how many it consumes.
 struct Piece {
     char bytes[16];
@@ -66,7 +38,7 @@ Piece pieceAt(std::string_view text, std::size_t i) {
     } else if (lead < 0x80) {
         piece.bytes[piece.size++] = static_cast<char>(lead);
         piece.consumed = 1;
-    } else if (const std::size_t length = utf8SequenceLength(text, i); length == 0) {
+    } else if (const std::size_t length = wellFormedUtf8Length(text, i); length == 0) {
         appendEscapedByte(piece, lead);
         piece.consumed = 1;
     } else if (lead == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
@@ -83,6 +55,34 @@ Piece pieceAt(std::string_view text, std::size_t i) {
 }
 
 }  // namespace
+
+std::size_t wellFormedUtf8Length(std::string_view text, std::size_t i) noexcept {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    if (lead < 0x80) return 1;
+    std::size_t length = 0;
+    unsigned char secondMin = 0x80;
+    unsigned char secondMax = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) secondMin = 0xA0;  // overlong
+        if (lead == 0xED) secondMax = 0x9F;  // surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) secondMin = 0x90;  // overlong
+        if (lead == 0xF4) secondMax = 0x8F;  // beyond U+10FFFF
+    } else {
+        return 0;
+    }
+    if (text.size() - i < length) return 0;
+    if (byte(i + 1) < secondMin || byte(i + 1) > secondMax) return 0;
+    for (std::size_t k = 2; k < length; ++k) {
+        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
+    }
+    return length;
+}
 
 std::size_t writeShownText(std::string_view text, std::size_t maxCharacters, char* out,
                            std::size_t outSize) noexcept {

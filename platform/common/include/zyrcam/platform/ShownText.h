@@ -12,6 +12,12 @@ namespace zyrcam::platform {
 // How many characters of a value a report echoes before it cuts it.
 inline constexpr std::size_t kShownCharacters = 80;
 
+// The length of the well-formed UTF-8 sequence that starts at text[at] (1 for an ASCII byte), or 0
+// for a byte that starts none: a stray continuation byte, an overlong form (C0 80, E0 80 80), an
+// encoded surrogate (ED A0 80), a code point beyond U+10FFFF, or a sequence the text cuts short.
+// `at` must be below text.size().
+std::size_t wellFormedUtf8Length(std::string_view text, std::size_t at) noexcept;
+
 // Writes `text` into `out` (always NUL-terminated when `outSize` > 0): \n, \r, \t as themselves,
 // every other control character (C0, DEL, C1) and every byte outside a well-formed UTF-8 sequence
 // as \xHH. Past `maxCharacters` characters of `text` (an escape counts as one) the rest is left out
