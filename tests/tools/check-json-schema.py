@@ -33,6 +33,9 @@ CASES = [
                           "--max", "1920x1080"], 0),
     ("fit_max", ["fit-max", "--crop", "0,0,4000,3000", "--max", "1920x1080"], 0),
     ("aspect", ["aspect", "--crop", "0,0,4000,1000", "--ref", "640x480"], 0),
+    # A non-finite tolerance is written as the schema's word for it, not as null.
+    ("aspect_tolerance_nan", ["aspect", "--crop", "0,0,4000,1000", "--ref", "640x480",
+                              "--tolerance", "nan"], 0),
     ("p1_min_fatal_corner", ["p1-min", "--crop", "-5,-5,100,100", "--ref", "1920x1080",
                              "--min", "64x48"], 3),
     ("transform", ["transform", "--crop", "0,0,4000,3000", "--sensor", "0", "--mode", "2"], 0),

@@ -21,6 +21,16 @@ namespace {
 
 // ---- Options shared by several subcommands --------------------------------------------------
 
+// An option whose empty value would read as "not given": refused with what it takes.
+CLI::Validator nonEmpty(std::string expected) {
+    return CLI::Validator(
+            [expected](std::string& value) {
+                return value.empty() ? "expected " + expected + ", not an empty value"
+                                     : std::string();
+            },
+            "");
+}
+
 void addCropOptions(CLI::App& sub, CommandOptions& o, const char* domain) {
     sub.add_option("--crop", o.crop,
                    std::string("The crop ") + domain +
@@ -28,12 +38,14 @@ void addCropOptions(CLI::App& sub, CommandOptions& o, const char* domain) {
                            "it, or the whole log line (quote it for the shell)")
             ->required();
     sub.add_option("--crop-index", o.cropIndex,
-                   "Which crop of a pasted line holding several to take (default 1, the first)");
+                   "Which crop of a pasted line holding several to take (default 1, the first)")
+            ->check(nonEmpty("1 for the first crop of the line, 2 for the second..."));
     sub.add_flag("--float", o.useFloat, "Use the MRectF instantiation (fractions allowed)");
     sub.add_flag("--trace", o.trace,
                  "Print the crop after each step, what the step did and its log");
     sub.add_flag("--json", o.json, "Print the same as one JSON object");
-    sub.add_option("--svg", o.svg, "Draw the frame and every step's crop into this SVG file");
+    sub.add_option("--svg", o.svg, "Draw the frame and every step's crop into this SVG file")
+            ->check(nonEmpty("the name of the SVG file to write"));
 }
 
 void addFrameOptions(CLI::App& sub, CommandOptions& o, const char* frameHelp) {

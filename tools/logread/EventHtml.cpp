@@ -22,20 +22,22 @@ std::string rowOf(const CorrectionEvent& event) {
     std::string row = "<tr data-operation=\"" + htmlText(operation) + "\" data-sensor=\"" +
                       htmlText(sensor) + "\" data-mode=\"" + htmlText(mode) + "\"" +
                       (event.recheck == RecheckStatus::Disagrees ? " class=\"disagrees\"" : "") + ">";
-    row += cell(event.input + ":" + (event.lineNumbers.empty() ? "-" : std::to_string(event.lineNumbers.front())));
-    row += cell(event.time.empty() ? "-" : event.time);
-    row += cell(threadText(event));
+    using croputil::shownInFull;
+    row += cell(shownInFull(event.input) + ":" + (event.lineNumbers.empty() ? "-" : std::to_string(event.lineNumbers.front())));
+    row += cell(event.time.empty() ? "-" : shownInFull(event.time));
+    row += cell(shownInFull(threadText(event)));
     row += cell(operation);
     row += cell(sensorModeColumn(event));
     row += cell(cropColumn(event));
     row += cell(event.changeKind + (event.changeDetail.empty() ? "" : " " + event.changeDetail));
     std::string more;
-    if (event.fatal) more += "fatal: " + event.fatalMessage + "\n";
-    if (!event.command.empty()) more += "$ " + event.command + "\n";
+    if (event.fatal) more += "fatal: " + shownInFull(event.fatalMessage) + "\n";
+    if (!event.command.empty()) more += "$ " + shownInFull(event.command) + "\n";
     if (event.recheck != RecheckStatus::NotRun) {
-        more += std::string("recheck: ") + recheckName(event.recheck) + ": " + event.recheckNote + "\n";
+        more += std::string("recheck: ") + recheckName(event.recheck) + ": " +
+                shownInFull(event.recheckNote) + "\n";
     }
-    for (const std::string& note : event.notes) more += "note: " + note + "\n";
+    for (const std::string& note : event.notes) more += "note: " + shownInFull(note) + "\n";
     row += "<td><pre>" + htmlText(more) + "</pre></td></tr>";
     return row;
 }

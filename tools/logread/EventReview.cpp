@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "ChangeWords.h"
+#include "MarkupText.h"
 #include "NumberText.h"
 
 namespace zyrcam::logread {
@@ -322,7 +323,16 @@ void describeEvent(CorrectionEvent& event) {
         event.command = "croputil p1-min --crop 0,0,1,1 --ref 1x1";
         event.command += event.binNum ? " --min 1x1 --bin " + std::to_string(*event.binNum)
                                       : " --min 0x1";
-        event.command += " --caller " + croputil::singleQuoted(*event.callerName);
+        // croputil refuses in --caller what the shown-text rule escapes: the command gives such a
+        // name as shown, so that it runs as printed.
+        const std::string caller = croputil::shownInFull(*event.callerName);
+        event.command += " --caller " + croputil::singleQuoted(caller);
+        if (caller != *event.callerName) {
+            event.notes.push_back("the caller name holds control characters or bytes outside "
+                                  "UTF-8, which croputil refuses in --caller: the command gives "
+                                  "it as shown, escapes spelled out, so its message differs from "
+                                  "the logged one in the name");
+        }
     }
     if (event.cut) {
         event.notes.push_back("a line of it ends before its message does (cut by the 1024-byte "

@@ -2,9 +2,13 @@
 
 #include <sstream>
 
+#include "MarkupText.h"
+
 namespace zyrcam::logread {
 
 namespace {
+
+using croputil::shownInFull;
 
 constexpr int kLineWidth = 7, kTimeWidth = 18, kThreadWidth = 12, kOperationWidth = 15,
               kSensorWidth = 7, kCropWidth = 34;
@@ -15,10 +19,12 @@ void column(std::ostream& out, const std::string& text, int width) {
     out << "  ";
 }
 
+// Every text that comes from a log or names an input is written through the platform's shown-text
+// rule: a terminal acts on none of its bytes.
 std::string placeText(const EventPlace& place) {
-    std::string text = place.input + ":" + std::to_string(place.line);
-    if (!place.time.empty()) text += " " + place.time;
-    if (place.thread != "-") text += " " + place.thread;
+    std::string text = shownInFull(place.input) + ":" + std::to_string(place.line);
+    if (!place.time.empty()) text += " " + shownInFull(place.time);
+    if (place.thread != "-") text += " " + shownInFull(place.thread);
     return text;
 }
 
@@ -40,7 +46,7 @@ std::string sensorModeColumn(const CorrectionEvent& event) {
 }
 
 void EventTableWriter::beginInput(const std::string& name) {
-    mOut << "== " << name << "\n";
+    mOut << "== " << shownInFull(name) << "\n";
     mHeaderWritten = false;
 }
 
@@ -57,23 +63,25 @@ void EventTableWriter::event(const CorrectionEvent& event) {
     }
     column(mOut, event.lineNumbers.empty() ? "-" : std::to_string(event.lineNumbers.front()),
            kLineWidth);
-    column(mOut, event.time.empty() ? "-" : event.time, kTimeWidth);
-    column(mOut, threadText(event), kThreadWidth);
+    column(mOut, event.time.empty() ? "-" : shownInFull(event.time), kTimeWidth);
+    column(mOut, shownInFull(threadText(event)), kThreadWidth);
     column(mOut, operationName(event.operation), kOperationWidth);
     column(mOut, sensorModeColumn(event), kSensorWidth);
-    column(mOut, cropColumn(event), kCropWidth);
-    mOut << event.changeKind;
-    if (!event.changeDetail.empty()) mOut << " " << event.changeDetail;
+    column(mOut, shownInFull(cropColumn(event)), kCropWidth);
+    mOut << shownInFull(event.changeKind);
+    if (!event.changeDetail.empty()) mOut << " " << shownInFull(event.changeDetail);
     mOut << "\n";
     const std::string indent(kLineWidth + 2, ' ');
-    if (event.fatal) mOut << indent << "fatal: " << event.fatalMessage << "\n";
-    if (!event.command.empty()) mOut << indent << "$ " << event.command << "\n";
+    if (event.fatal) mOut << indent << "fatal: " << shownInFull(event.fatalMessage) << "\n";
+    if (!event.command.empty()) mOut << indent << "$ " << shownInFull(event.command) << "\n";
     if (event.recheck != RecheckStatus::NotRun) {
         mOut << indent << "recheck: "
              << (event.recheck == RecheckStatus::Disagrees ? "DISAGREES" : recheckName(event.recheck))
-             << ": " << event.recheckNote << "\n";
+             << ": " << shownInFull(event.recheckNote) << "\n";
     }
-    for (const std::string& note : event.notes) mOut << indent << "note: " << note << "\n";
+    for (const std::string& note : event.notes) {
+        mOut << indent << "note: " << shownInFull(note) << "\n";
+    }
 }
 
 std::string summaryText(const LogSummary& summary, const std::vector<InputReport>& inputs,
@@ -109,14 +117,15 @@ std::string summaryText(const LogSummary& summary, const std::vector<InputReport
     if (!summary.largestMoves.empty()) {
         out << "  largest moves:\n";
         for (const MoveRecord& move : summary.largestMoves) {
-            out << "    " << move.operation << " " << move.before << " -> " << move.after << " ("
-                << move.detail << ") at " << placeText(move.place) << "\n";
+            out << "    " << move.operation << " " << shownInFull(move.before) << " -> "
+                << shownInFull(move.after) << " (" << shownInFull(move.detail) << ") at "
+                << placeText(move.place) << "\n";
         }
     }
     if (summary.fatalCount > 0) {
         out << "  fatal requests: " << summary.fatalCount << "\n";
         for (const FatalRecord& fatal : summary.fatals) {
-            out << "    " << placeText(fatal.place) << ": " << fatal.message << "\n";
+            out << "    " << placeText(fatal.place) << ": " << shownInFull(fatal.message) << "\n";
         }
         if (summary.fatalCount > summary.fatals.size()) {
             out << "    (" << summary.fatalCount - summary.fatals.size() << " more)\n";
@@ -128,15 +137,15 @@ std::string summaryText(const LogSummary& summary, const std::vector<InputReport
     }
     for (const InputReport& input : inputs) {
         if (input.unattributedLines > 0) {
-            out << "  " << input.name << ": " << input.unattributedLines
+            out << "  " << shownInFull(input.name) << ": " << input.unattributedLines
                 << " line(s) hold the library's messages without tag, pid or tid (raw format): "
                    "they cannot be attributed; capture with logcat -v threadtime\n";
         }
         if (input.otherTaggedLines > 0) {
-            out << "  " << input.name << ": " << input.otherTaggedLines
+            out << "  " << shownInFull(input.name) << ": " << input.otherTaggedLines
                 << " line(s) with the library's tag hold no message of the library\n";
         }
-        if (!input.error.empty()) out << "  " << input.error << "\n";
+        if (!input.error.empty()) out << "  " << shownInFull(input.error) << "\n";
     }
     return out.str();
 }

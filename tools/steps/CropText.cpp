@@ -16,6 +16,16 @@ std::string_view withoutPlus(std::string_view text) {
     return text;
 }
 
+bool equalIgnoringCase(std::string_view text, std::string_view lower) {
+    if (text.size() != lower.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a')
+                                                        : text[i];
+        if (c != lower[i]) return false;
+    }
+    return true;
+}
+
 struct Field {
     std::size_t length = 0;  // 0: no number at the start of the text
     bool integer = false;
@@ -25,8 +35,12 @@ struct Field {
 Field fieldAt(std::string_view text) {
     std::size_t i = 0;
     if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
-    for (std::string_view word : {std::string_view("nan"), std::string_view("inf")}) {
-        if (text.substr(i, word.size()) == word) return Field{i + word.size(), false};
+    // The words as from_chars reads them, in any case; the longest first.
+    for (std::string_view word : {std::string_view("infinity"), std::string_view("inf"),
+                                  std::string_view("nan")}) {
+        if (equalIgnoringCase(text.substr(i, word.size()), word)) {
+            return Field{i + word.size(), false};
+        }
     }
     const std::size_t digitsStart = i;
     while (i < text.size() && isDigit(text[i])) ++i;

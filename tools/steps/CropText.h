@@ -4,8 +4,8 @@
 // takes pasted text removes them first. A field is
 //   - an integer: an optional sign ('-' or '+') and decimal digits, or
 //   - a decimal: an optional sign, digits with a fraction (".5", "5." and "5.25" alike) and/or an
-//     exponent ("1e3", "2.5E-2"), or one of the words "nan" and "inf" in lower case, as printf's
-//     "%f" spells them ("-nan" too).
+//     exponent ("1e3", "2.5E-2"), or one of the words "nan", "inf" and "infinity" in any case
+//     (printf's "%f" writes "nan", "-nan", "inf" and "-inf").
 // The fields tell the rectangle type of the text, as the library writes them: four integers an
 // MRect, four decimals an MRectF ("%f" numbers); a text that mixes them ({-1,0-1.5x2}) has no type.
 // A reader that takes the type from the text (the log reader) takes only a text of a type; --crop,
