@@ -1,6 +1,6 @@
-// The steps layer's text module: the crop text rule that --crop and the log reader share, the markup
-// escaper, the JSON numbers, the priorities; and the log texts as the terminal and the suggested
-// commands show them.
+// The steps layer's text module: the crop text rule that --crop and the log reader share, the
+// markup escaper, the JSON numbers, the priorities; and the log texts as the terminal and the
+// suggested commands show them.
 #include <croputils/CropUtils.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "CropText.h"
@@ -87,7 +88,8 @@ TEST(MarkupText, EscapesBothQuotesAndReplacesWhatXmlCannotHold) {
     EXPECT_EQ(markupText("\xED\xA0\x80|\xC0\x80|\x80|\xE2\x82"),
               "\uFFFD\uFFFD\uFFFD|\uFFFD\uFFFD|\uFFFD|\uFFFD\uFFFD");
     EXPECT_EQ(markupText(std::string("\x1b[2J\0\t\n", 7)), "\uFFFD[2J\uFFFD\t\n");
-    EXPECT_EQ(markupText("caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x93\xB7"), "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x93\xB7");
+    EXPECT_EQ(markupText("caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x93\xB7"),
+              "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x93\xB7");
 }
 
 TEST(MarkupText, ShownInFullEscapesControlsAndNeverCuts) {
@@ -112,7 +114,9 @@ TEST(LogPriority, TheLibrarysLevelsAndTheirNames) {
         const char* name;
         const char* letter;
     };
-    const Row rows[] = {{1, 6, "error", "E"}, {2, 5, "warn", "W"}, {5, 3, "debug", "D"},
+    const Row rows[] = {{1, 6, "error", "E"},
+                        {2, 5, "warn", "W"},
+                        {5, 3, "debug", "D"},
                         {3, 0, "unknown", "?"}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.level);
@@ -151,7 +155,8 @@ TEST(LibraryMessageText, ValuesTheMutationsOfTheReaderMissed) {
 
     // The Android form of an error carries the site suffix: the message is whole.
     const auto error = matchLibraryMessage(
-            "[transformTgDomain] get matrix failed (transformTgDomain){#812:feature/x/CropUtils.cpp}");
+            "[transformTgDomain] get matrix failed "
+            "(transformTgDomain){#812:feature/x/CropUtils.cpp}");
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind, MessageKind::MatrixFailed);
     EXPECT_FALSE(error->cut);
@@ -203,7 +208,9 @@ bool holdsTerminalControls(const std::string& text) {
 }
 
 TEST(LogTextOnATerminal, EveryLogTextIsShownAndTheSuggestedCommandRuns) {
-    static const char kHostile[] = "cam\x1b]0;owned\x07\x1b[2J\r\b\0x\xC2\x9B" "31m";
+    static const char kHostile[] =
+            "cam\x1b]0;owned\x07\x1b[2J\r\b\0x\xC2\x9B"
+            "31m";
     const std::string hostile(kHostile, sizeof kHostile - 1);
     const std::string path = ::testing::TempDir() + "hostile-" + std::to_string(getpid()) + ".txt";
     {
@@ -214,6 +221,7 @@ TEST(LogTextOnATerminal, EveryLogTextIsShownAndTheSuggestedCommandRuns) {
                 "please check crop region {1916,1050-66x50}\x1b[2J\n";
     }
     const ToolRun table = croputil({"log", path});
+    const ToolRun json = croputil({"log", "--json", path});
     const ToolRun html = croputil({"log", path, "--html", path + ".html"});
     std::remove(path.c_str());
     EXPECT_EQ(table.status, kExitOk) << table.err;
@@ -228,21 +236,29 @@ TEST(LogTextOnATerminal, EveryLogTextIsShownAndTheSuggestedCommandRuns) {
     EXPECT_EQ(html.status, kExitOk) << html.err;
     EXPECT_FALSE(holdsTerminalControls(pageText));
 
+    // The command as the table prints it and as the JSON holds it: each runs as given.
     const std::string prompt = "$ croputil ";
     const std::size_t at = table.out.find(prompt);
     ASSERT_NE(at, std::string::npos) << table.out;
-    const std::string line = table.out.substr(at + 2, table.out.find('\n', at) - at - 2);
-    std::vector<std::string> args = test::shellWords(line);
-    args.erase(args.begin());
+    const nlohmann::json events = nlohmann::json::parse(json.out).at("events");
+    ASSERT_FALSE(events.empty()) << json.out;
+    const std::string commands[] = {table.out.substr(at + 2, table.out.find('\n', at) - at - 2),
+                                    events.at(0).at("command").get<std::string>()};
     if (!test::forkAvailable()) GTEST_SKIP() << "the command ends its request in a child process";
-    const ToolRun again = croputil(args);
-    EXPECT_EQ(again.status, kExitAsserted) << line << "\n" << again.err;
+    for (const std::string& line : commands) {
+        std::vector<std::string> args = test::shellWords(line);
+        ASSERT_FALSE(args.empty());
+        args.erase(args.begin());
+        const ToolRun again = croputil(args);
+        EXPECT_EQ(again.status, kExitAsserted) << line << "\n" << again.err;
+    }
 }
 
 TEST(EmptyOptionValues, AreRefusedNamingTheOption) {
     for (const char* option : {"--svg", "--crop-index"}) {
         SCOPED_TRACE(option);
-        const ToolRun run = croputil({"out-of-bound", "--crop", "1,1,1,1", "--max", "10x10", option, ""});
+        const ToolRun run =
+                croputil({"out-of-bound", "--crop", "1,1,1,1", "--max", "10x10", option, ""});
         EXPECT_EQ(run.status, kExitUsage);
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find(std::string(option) + ": expected "), std::string::npos) << run.err;

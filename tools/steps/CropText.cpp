@@ -19,8 +19,8 @@ std::string_view withoutPlus(std::string_view text) {
 bool equalIgnoringCase(std::string_view text, std::string_view lower) {
     if (text.size() != lower.size()) return false;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a')
-                                                        : text[i];
+        const char c =
+                text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
         if (c != lower[i]) return false;
     }
     return true;
@@ -36,8 +36,8 @@ Field fieldAt(std::string_view text) {
     std::size_t i = 0;
     if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
     // The words as from_chars reads them, in any case; the longest first.
-    for (std::string_view word : {std::string_view("infinity"), std::string_view("inf"),
-                                  std::string_view("nan")}) {
+    for (std::string_view word :
+         {std::string_view("infinity"), std::string_view("inf"), std::string_view("nan")}) {
         if (equalIgnoringCase(text.substr(i, word.size()), word)) {
             return Field{i + word.size(), false};
         }
@@ -164,7 +164,8 @@ std::optional<TextCrop> readLoggedCrop(std::string_view text, std::size_t& lengt
     const std::string_view form = text.substr(0, close + 1);
     const CropReading reading = readCropText(form);
     if (reading.status != CropReading::Status::Crop || !reading.type) return std::nullopt;
-    if (*reading.type == RectType::MRect ? !reading.asMRect : !reading.asMRectF) return std::nullopt;
+    if (*reading.type == RectType::MRect ? !reading.asMRect : !reading.asMRectF)
+        return std::nullopt;
     TextCrop crop;
     crop.x = doubleOf(reading.fields[0]);
     crop.y = doubleOf(reading.fields[1]);

@@ -39,8 +39,8 @@ struct TextCrop : CropValue {
 // A text read by the rule above.
 struct CropReading {
     enum class Status {
-        Crop,        // one of the two forms
-        NotACrop,    // neither form
+        Crop,      // one of the two forms
+        NotACrop,  // neither form
     };
     Status status = Status::NotACrop;
     std::array<std::string_view, 4> fields{};  // x, y, w, h as written (a sign '+' kept)

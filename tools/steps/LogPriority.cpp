@@ -14,9 +14,8 @@ struct PriorityRow {
 };
 
 constexpr PriorityRow kPriorities[] = {
-        {kVerbose, "verbose", "V"}, {kDebug, "debug", "D"},
-        {kInfo, "info", "I"},       {kWarn, "warn", "W"},
-        {kError, "error", "E"},     {kFatal, "fatal", "F"},
+        {kVerbose, "verbose", "V"}, {kDebug, "debug", "D"}, {kInfo, "info", "I"},
+        {kWarn, "warn", "W"},       {kError, "error", "E"}, {kFatal, "fatal", "F"},
 };
 
 const PriorityRow* rowOf(std::int32_t priority) {

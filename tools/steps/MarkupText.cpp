@@ -27,14 +27,26 @@ std::string markupText(std::string_view text) {
         }
         const char c = text[i++];
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&apos;"; break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
             case '\t':
             case '\n':
-            case '\r': out += c; break;
+            case '\r':
+                out += c;
+                break;
             default:
                 if (static_cast<unsigned char>(c) < 0x20) {
                     out += kReplacement;
