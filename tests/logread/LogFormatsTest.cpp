@@ -21,10 +21,15 @@ const std::vector<std::string> kFormats = {"brief", "process", "tag",       "thr
 const std::vector<std::vector<std::string>> kModifiers = {
         {},       {"year"},      {"usec"}, {"nsec"},      {"UTC"},   {"epoch"},
         {"monotonic"}, {"uid"}, {"printable"}, {"color"}, {"year", "nsec", "UTC", "uid", "printable", "color"},
-        {"epoch", "usec", "uid"}};
+        {"epoch", "usec", "uid"}, {"zone"}, {"descriptive"}, {"monotonic", "nsec", "uid", "color"},
+        {"year", "zone", "usec", "printable"}};
+
+// Process and thread ids as 64-bit kernels hand them out: 1 to 7 digits, up to 4194304.
+const std::pair<std::int32_t, std::int32_t> kIds[] = {{4321, 4333}, {1, 7}, {28410, 30000}, {4194304, 1}, {999999, 4194304}};
 
 TEST(LogFormats, EveryFormatAndModifierReadsBackToTheSameEvents) {
-    const std::vector<LogEntry> entries = everyMessageKind(4321, 4333);
+  for (const auto& [pid, tid] : kIds) {
+    const std::vector<LogEntry> entries = everyMessageKind(pid, tid);
     ASSERT_EQ(entries.size(), 16u) << "the capture holds every message once";
     for (const std::string& format : kFormats) {
         for (const std::vector<std::string>& modifiers : kModifiers) {
@@ -32,27 +37,31 @@ TEST(LogFormats, EveryFormatAndModifierReadsBackToTheSameEvents) {
             words.insert(words.end(), modifiers.begin(), modifiers.end());
             std::string name;
             for (const std::string& word : words) name += word + " ";
-            SCOPED_TRACE("logcat -v " + name);
+            SCOPED_TRACE("logcat -v " + name + "ids " + std::to_string(pid) + "/" + std::to_string(tid));
             const std::string text = formatEntries(entries, words);
             const ScanResult result = scanText(text);
             EXPECT_EQ(result.lines(), everyMessageKindEvents()) << text;
             EXPECT_EQ(result.report.libraryLines, entries.size());
-            ASSERT_FALSE(result.events.empty());
+            if (result.events.empty()) {
+                ADD_FAILURE() << "no events";
+                continue;
+            }
             const logread::CorrectionEvent& first = result.events.front();
             const bool hasPid = format != "tag";
             EXPECT_EQ(first.pid.has_value(), hasPid);
             if (hasPid) {
-                EXPECT_EQ(*first.pid, 4321);
+                EXPECT_EQ(*first.pid, pid);
             }
             const bool hasTid = format == "thread" || format == "threadtime" || format == "long";
             EXPECT_EQ(first.tid.has_value(), hasTid);
             if (hasTid) {
-                EXPECT_EQ(*first.tid, 4333);
+                EXPECT_EQ(*first.tid, tid);
             }
             const bool hasTime = format == "time" || format == "threadtime" || format == "long";
             EXPECT_EQ(first.time.empty(), !hasTime) << first.time;
         }
     }
+  }
 }
 
 TEST(LogFormats, TimeIsKeptAsPrintedWithItsModifiers) {

@@ -55,7 +55,7 @@ TEST(Recheck, LinesThisBuildWouldNotWriteAreMarked) {
     } cases[] = {
             {"correctedTgCrop:{240,0-1440x1080}", "correctedTgCrop:{241,0-1440x1080}", "fit-max"},
             {"crop: {0,0-4000x3000} maxSize:1920x1080", "crop: {0,0-1000x1000} maxSize:1920x1080", "fit-max"},
-            {"after refine crop region {0,20-100x50}", "after refine crop region {0,20-100x51}", "out-of-bound"},
+            {"after refine crop region {0,20-100x50}", "after refine crop region {0,-60-100x50}", "out-of-bound"},
             {"after refine crop region {0,20-100x50}", "after refine crop region {-200,20-100x50}", "out-of-bound"},
             {"mismatch-> 1.000000 != 1.777778", "mismatch-> 1.700000 != 1.777778", "aspect"},
             {"binNum >= 1 is needed: 0", "binNum >= 1 is needed: 2", "p1-min"},

@@ -33,6 +33,8 @@ const char* recheckName(RecheckStatus status);
 struct CorrectionEvent {
     std::uint64_t sequence = 0;  // order of its first line in the input
     std::string input;
+    std::string entry;    // the zip entry it was read from, or empty
+    std::string section;  // the bugreport section ("SYSTEM LOG", "LAST LOGCAT", ...), or empty
     std::vector<std::uint64_t> lineNumbers;
     std::vector<std::string> messages;  // the message texts, as logged
     LogFormat format = LogFormat::Raw;

@@ -136,10 +136,8 @@ std::string summaryText(const LogSummary& summary, const std::vector<InputReport
             << " disagree, " << summary.cannotCheck << " cannot be checked\n";
     }
     for (const InputReport& input : inputs) {
-        if (input.unattributedLines > 0) {
-            out << "  " << shownInFull(input.name) << ": " << input.unattributedLines
-                << " line(s) hold the library's messages without tag, pid or tid (raw format): "
-                   "they cannot be attributed; capture with logcat -v threadtime\n";
+        for (const std::string& note : inputNotes(input)) {
+            out << "  " << shownInFull(input.name) << ": " << note << "\n";
         }
         if (input.otherTaggedLines > 0) {
             out << "  " << shownInFull(input.name) << ": " << input.otherTaggedLines

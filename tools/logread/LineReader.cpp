@@ -11,6 +11,7 @@ LineReader::LineReader(ByteSource& source, std::size_t bufferBytes)
 
 bool LineReader::refill() {
     if (mEof) return false;
+    ++mFilling;
     if (mBegin > 0) {
         std::memmove(mBuffer.data(), mBuffer.data() + mBegin, mEnd - mBegin);
         mEnd -= mBegin;
@@ -91,13 +92,38 @@ bool LineReader::next(Line& line) {
 
 bool LineReader::nextContaining(std::string_view needle, Line& line) {
     if (needle.empty()) return next(line);
+    return nextContainingAny({needle}, line);
+}
+
+const char* LineReader::findAny(const std::vector<std::string_view>& needles, const char* begin,
+                                const char* end) {
+    const char* data = mBuffer.data();
+    const auto from = static_cast<std::size_t>(begin - data);
+    const auto to = static_cast<std::size_t>(end - data);
+    if (mFoundFilling != mFilling) {
+        for (Found& found : mFound) found = Found{};
+        mFoundFilling = mFilling;
+    }
+    const char* first = nullptr;
+    for (std::size_t i = 0; i < needles.size() && i < kMaxNeedles; ++i) {
+        Found& found = mFound[i];
+        const bool known = found.from <= from && found.to == to && found.at >= from && found.to > 0;
+        if (!known) {
+            const void* hit = memmem(begin, to - from, needles[i].data(), needles[i].size());
+            found = Found{from, to, hit != nullptr ? static_cast<std::size_t>(static_cast<const char*>(hit) - data) : to};
+        }
+        if (found.at < to && (first == nullptr || data + found.at < first)) first = data + found.at;
+    }
+    return first;
+}
+
+bool LineReader::nextContainingAny(const std::vector<std::string_view>& needles, Line& line) {
     skipRestOfCutLine();
     for (;;) {
         const char* data = mBuffer.data();
         const char* begin = data + mBegin;
         const char* end = data + mEnd;
-        const void* hit = memmem(begin, static_cast<std::size_t>(end - begin), needle.data(),
-                                 needle.size());
+        const char* hit = findAny(needles, begin, end);
         if (hit != nullptr) {
             const char* at = static_cast<const char*>(hit);
             const void* before = memrchr(begin, '\n', static_cast<std::size_t>(at - begin));

@@ -33,6 +33,11 @@ public:
     // next() when few lines match: the buffer is searched as a whole.
     bool nextContaining(std::string_view needle, Line& line);
 
+    // The next line that contains any of `needles` (at most kMaxNeedles, none empty). Each needle is
+    // searched once per buffer, however many lines match the others.
+    static constexpr std::size_t kMaxNeedles = 4;
+    bool nextContainingAny(const std::vector<std::string_view>& needles, Line& line);
+
     // Lines read or skipped so far.
     std::uint64_t lineCount() const { return mLineNumber; }
 
@@ -43,6 +48,8 @@ private:
     bool takeLine(const char* start, const char* end, bool terminated, Line& line);
     // The unread bytes are one line longer than the buffer: cut it, skip its rest.
     bool takeCutLine(Line& line);
+    // The first of `needles` in [begin, end), or nullptr.
+    const char* findAny(const std::vector<std::string_view>& needles, const char* begin, const char* end);
     void skipRestOfCutLine();
 
     ByteSource& mSource;
@@ -51,6 +58,14 @@ private:
     bool mEof = false;
     bool mSkipping = false;  // inside the rest of a cut line
     std::uint64_t mLineNumber = 0;
+    // Where each needle of nextContainingAny was found last, in this buffer's filling.
+    struct Found {
+        std::size_t from = 0, to = 0;  // the span searched
+        std::size_t at = 0;            // the hit, or `to` when there was none
+    };
+    Found mFound[kMaxNeedles];
+    std::uint64_t mFilling = 0;  // refill() count: offsets of mFound hold within one filling
+    std::uint64_t mFoundFilling = ~std::uint64_t{0};
 };
 
 }  // namespace zyrcam::logread

@@ -341,10 +341,8 @@ Totals addUp(const std::vector<InputRun>& runs, std::ostream& err) {
             err << "croputil log: " << run.report.error << "\n";
             totals.unreadable = true;
         }
-        if (run.report.unattributedLines > 0) {
-            err << "croputil log: " << run.report.name << ": " << run.report.unattributedLines
-                << " line(s) hold the library's messages without tag, pid or tid (raw format): "
-                   "they cannot be attributed; capture with logcat -v threadtime\n";
+        for (const std::string& note : inputNotes(run.report)) {
+            err << "croputil log: " << run.report.name << ": " << note << "\n";
         }
     }
     return totals;

@@ -1,5 +1,7 @@
 #include "LogScan.h"
 
+#include <charconv>
+
 #include "EventAssembler.h"
 #include "EventReview.h"
 #include "InputSource.h"
@@ -13,6 +15,51 @@ namespace {
 // them, a tagged input is searched for the tag alone.
 constexpr std::uint64_t kSampleLines = 2000;
 constexpr std::uint64_t kProgressBytes = 64ull << 20;
+
+// Besides the library's tag, the lines the tag search stops at: logd's chatty lines and the
+// section lines of a bugreport.
+constexpr std::string_view kChattyTag = "chatty";
+constexpr std::string_view kSectionMark = "------ ";
+
+// logd's line for lines it did not keep: "uid=1047(cameraserver) Comm identical 3 lines" or
+// "uid=1047 expire 12 lines". The number of lines, or nothing.
+std::optional<std::uint64_t> chattyCount(std::string_view message) {
+    if (message.compare(0, 4, "uid=") != 0) return std::nullopt;
+    for (std::string_view word : {std::string_view(" identical "), std::string_view(" expire ")}) {
+        const std::size_t at = message.rfind(word);
+        if (at == std::string_view::npos) continue;
+        const char* begin = message.data() + at + word.size();
+        const char* end = message.data() + message.size();
+        std::uint64_t count = 0;
+        const auto [after, error] = std::from_chars(begin, end, count);
+        if (error != std::errc() || after == begin) continue;
+        const std::string_view rest(after, static_cast<std::size_t>(end - after));
+        if (rest == " line" || rest == " lines") return count;
+    }
+    return std::nullopt;
+}
+
+// "------ SYSTEM LOG (logcat -v threadtime -v printable -v uid -d *:v) ------": the name; and
+// "------ 0.512s was the duration of 'SYSTEM LOG' ------": the end of the section.
+struct SectionLine {
+    std::string_view name;
+    bool end = false;
+};
+
+std::optional<SectionLine> sectionLine(std::string_view text) {
+    if (text.size() < 15 || text.compare(0, 7, kSectionMark) != 0 ||
+        text.compare(text.size() - 7, 7, " ------") != 0) {
+        return std::nullopt;
+    }
+    const std::string_view inside = text.substr(7, text.size() - 14);
+    const std::size_t duration = inside.find(" was the duration of '");
+    if (duration != std::string_view::npos && inside.back() == '\'') {
+        const std::size_t start = duration + 22;
+        return SectionLine{inside.substr(start, inside.size() - start - 1), true};
+    }
+    const std::size_t open = inside.find(" (");
+    return SectionLine{open == std::string_view::npos ? inside : inside.substr(0, open), false};
+}
 
 class Scan {
 public:
@@ -30,15 +77,23 @@ public:
             progress(input);
         }
         const bool everyLine = untagged;
-        while (everyLine ? reader.next(line) : reader.nextContaining(kLibraryTag, line)) {
+        const std::vector<std::string_view> needles{kLibraryTag, kChattyTag, kSectionMark};
+        while (everyLine ? reader.next(line) : reader.nextContainingAny(needles, line)) {
             look(reader, line);
             progress(input);
         }
         mReport.lines = reader.lineCount();
-        mAssembler.finish();
+        finish();
     }
 
-    void finish() { mAssembler.finish(); }
+    void finish() {
+        mAssembler.finish();
+        mReport.notAttributableLines = mAssembler.notAttributable();
+        if (mAssembler.notAttributableFormat()) {
+            mReport.notAttributableFormat = formatName(*mAssembler.notAttributableFormat());
+        }
+        mReport.boots = mAssembler.boots() + 1;
+    }
 
 private:
     void progress(const OpenedInput& input) {
@@ -53,9 +108,24 @@ private:
     // One line; true when it is of a format without a tag that holds a message of the library.
     bool look(LineReader& reader, const Line& line) {
         const std::string_view text = withoutColour(line.text, mColourless);
+        if (text.compare(0, kSectionMark.size(), kSectionMark) == 0) {
+            if (const std::optional<SectionLine> section = sectionLine(text)) {
+                enterSection(*section, line.number);
+                return false;
+            }
+        }
         LogcatLine parsed = parseLogcatLine(text);
         if (parsed.format == LogFormat::Long) {
-            if (parsed.tag != kLibraryTag) return false;
+            if (parsed.tag != kLibraryTag) {
+                // Another tag's message, up to the blank line: not looked at, whatever it holds.
+                Line skipped;
+                std::string firstLine;
+                for (bool first = true; reader.next(skipped) && !skipped.text.empty(); first = false) {
+                    if (first && parsed.tag == kChattyTag) firstLine = std::string(skipped.text);
+                }
+                if (parsed.tag == kChattyTag) chatty(parsed, firstLine);
+                return false;
+            }
             // The message follows the header, up to a blank line.
             const std::string header(text);
             const LogcatLine headerLine = parseLogcatLine(header);
@@ -72,6 +142,7 @@ private:
             return false;
         }
         if (parsed.hasTag) {
+            if (parsed.tag == kChattyTag) chatty(parsed, parsed.message);
             if (parsed.tag != kLibraryTag) return false;
             if (!library(parsed, line.number)) ++mReport.otherTaggedLines;
             return false;
@@ -94,7 +165,40 @@ private:
         return true;
     }
 
+    // logd did not keep lines of the process: nothing waiting there pairs across them.
+    void chatty(const LogcatLine& line, std::string_view message) {
+        const std::optional<std::uint64_t> count = chattyCount(message);
+        if (!count) return;
+        ++mReport.chattyLines;
+        mReport.droppedLines += count.value_or(0);
+        mAssembler.linesLost(line.pid);
+    }
+
+    void enterSection(const SectionLine& section, std::uint64_t lineNumber) {
+        // Each section is its own log (LAST LOGCAT is the boot before): no pair spans two.
+        mAssembler.linesLost(std::nullopt);
+        if (section.end) {
+            mSections.emplace_back(lineNumber, std::string());
+            return;
+        }
+        mSections.emplace_back(lineNumber, std::string(section.name));
+        mReport.sections.emplace_back(section.name);
+    }
+
+    std::string sectionAt(std::uint64_t lineNumber) const {
+        std::string name;
+        for (const auto& [start, section] : mSections) {
+            if (start > lineNumber) break;
+            name = section;
+        }
+        return name;
+    }
+
     void finishEvent(CorrectionEvent&& event) {
+        event.entry = mReport.entry;
+        if (!mSections.empty() && !event.lineNumbers.empty()) {
+            event.section = sectionAt(event.lineNumbers.front());
+        }
         describeEvent(event);
         if (mOptions.recheck) recheckEvent(event);
         ++mReport.events;
@@ -106,11 +210,34 @@ private:
     const EventSink& mSink;
     EventAssembler mAssembler;
     std::string mColourless;
+    std::vector<std::pair<std::uint64_t, std::string>> mSections;  // first line, name ("" after its end)
     std::uint64_t mSampled = 0;
     std::uint64_t mNextProgress = 0;
 };
 
 }  // namespace
+
+std::vector<std::string> inputNotes(const InputReport& report) {
+    std::vector<std::string> notes;
+    if (report.unattributedLines > 0) {
+        notes.push_back(std::to_string(report.unattributedLines) +
+                        " line(s) hold the library's messages without tag, pid or tid (raw "
+                        "format): they cannot be attributed; capture with logcat -v threadtime");
+    }
+    if (report.notAttributableLines > 0) {
+        notes.push_back(std::to_string(report.notAttributableLines) +
+                        " line(s) of the library not attributable: the format has no thread id (-v " +
+                        report.notAttributableFormat +
+                        ") and another thread's line could be their partner; capture with logcat "
+                        "-v threadtime");
+    }
+    if (report.chattyLines > 0) {
+        notes.push_back("the device did not keep " + std::to_string(report.droppedLines) +
+                        " line(s) (" + std::to_string(report.chattyLines) +
+                        " chatty line(s) of logd): corrections among them are missing");
+    }
+    return notes;
+}
 
 InputReport scanInput(const std::string& path, const ScanOptions& options, const EventSink& sink) {
     InputReport report;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "CorrectionEvent.h"
 
@@ -34,7 +35,21 @@ struct InputReport {
     // Lines with a message of the library but no tag, pid or tid (the raw format).
     std::uint64_t unattributedLines = 0;
     std::map<std::string, std::uint64_t> formats;  // library lines per format
+    // Library lines that made no row: the format has no thread id and another thread's line
+    // could have been their partner; the format of the first of them.
+    std::uint64_t notAttributableLines = 0;
+    std::string notAttributableFormat;
+    // logd's "chatty" lines, and the lines they say the device did not keep.
+    std::uint64_t chattyLines = 0;
+    std::uint64_t droppedLines = 0;
+    // Bugreport sections read ("SYSTEM LOG", "EVENT LOG", "LAST LOGCAT", ...), in order.
+    std::vector<std::string> sections;
+    unsigned boots = 1;  // times that went back start a new boot
 };
+
+// What a person must know about an input beside its rows, one line each (without the input's
+// name): lines that could not be attributed, lines the device did not keep.
+std::vector<std::string> inputNotes(const InputReport& report);
 
 using EventSink = std::function<void(CorrectionEvent&&)>;
 

@@ -242,7 +242,8 @@ std::optional<LogcatLine> parseThreadTimeRest(std::string_view rest) {
     return line;
 }
 
-// "[ time [uid:] pid: tid P/tag ]".
+// "[ time [uid:] pid:tid P/tag ]". liblog pads each id to five columns, so that ids of up to four
+// digits leave a blank after their colon ("  123: 4567") and longer ones do not ("28410:30000").
 std::optional<LogcatLine> parseLongHeader(std::string_view text) {
     std::string_view trimmed = trimRight(text);
     if (trimmed.size() < 6 || trimmed.compare(0, 2, "[ ") != 0 ||
@@ -257,16 +258,27 @@ std::optional<LogcatLine> parseLongHeader(std::string_view text) {
     while (k < fields.size() && !(fields[k].size() >= 2 && isPriority(fields[k][0]) && fields[k][1] == '/')) {
         ++k;
     }
-    if (k < 2 || k == fields.size() || k > 3) return std::nullopt;
+    if (k == 0 || k == fields.size() || k > 3) return std::nullopt;
+    // The ids between the time and "P/tag", blanks dropped, split at the colons.
+    std::vector<std::string_view> ids;
+    for (std::size_t i = 0; i < k; ++i) {
+        std::string_view word = fields[i];
+        while (!word.empty()) {
+            const std::size_t colon = word.find(':');
+            if (colon != 0) ids.push_back(word.substr(0, colon));
+            if (colon == std::string_view::npos) break;
+            word.remove_prefix(colon + 1);
+        }
+        if (fields[i].back() != ':' && i + 1 < k) return std::nullopt;  // "a b": not ids
+    }
+    if (ids.size() < 2 || ids.size() > 3) return std::nullopt;
     LogcatLine line;
     line.format = LogFormat::Long;
     line.time = trimmedTime(inside, timeEnd);
-    std::string_view pid = fields[k - 2];
-    if (pid.empty() || pid.back() != ':') return std::nullopt;
-    line.pid = number(pid.substr(0, pid.size() - 1));
-    line.tid = number(fields[k - 1]);
+    line.pid = number(ids[ids.size() - 2]);
+    line.tid = number(ids[ids.size() - 1]);
     if (!line.pid || !line.tid) return std::nullopt;
-    if (k == 3) line.uid = fields[0].substr(0, fields[0].size() - 1);
+    if (ids.size() == 3) line.uid = ids[0];
     line.priority = fields[k][0];
     line.hasTag = true;
     const std::size_t tagStart = static_cast<std::size_t>(fields[k].data() - inside.data()) + 2;
