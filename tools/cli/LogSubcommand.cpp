@@ -23,6 +23,21 @@ void addLogOptions(CLI::App& app, CommandOptions& o) {
                  "(exit status 1)");
     app.add_option("--html", options.html, "Write a self-contained HTML page to this file");
     app.add_option("-j,--jobs", options.jobs, "Inputs read at once (default: one per core)");
+    logread::EventFilter& filter = options.filter;
+    app.add_option("--operation", filter.operations,
+                   "Only these operations (out-of-bound, fit-max, aspect, p1-min, transform, "
+                   "transform-other); may be repeated or separated by commas")
+            ->allow_extra_args(false)
+            ->delimiter(',');
+    app.add_option("--sensor", filter.sensor, "Only events of this sensor id");
+    app.add_option("--mode", filter.mode, "Only events of this sensor mode");
+    app.add_option("--pid", filter.pid, "Only events of this process id");
+    app.add_option("--tid", filter.tid, "Only events of this thread id");
+    app.add_option("--since", filter.since,
+                   "Only events at or after this logcat time ('MM-DD HH:MM:SS.mmm', "
+                   "'YYYY-MM-DD HH:MM:SS.mmm' or seconds)");
+    app.add_option("--until", filter.until, "Only events at or before this logcat time");
+    app.add_flag("--summary", options.summaryOnly, "Print the summary alone, without the rows");
 }
 
 int runLogSubcommand(const CommandOptions& o, std::ostream& out, std::ostream& err) {

@@ -32,6 +32,10 @@ void optional(Json& json, const char* key, const std::optional<T>& value) {
 Json eventJson(const CorrectionEvent& event) {
     Json json;
     json["input"] = event.input;
+    json["entry"] = event.entry.empty() ? Json(nullptr) : Json(event.entry);
+    json["section"] = event.section.empty() ? Json(nullptr) : Json(event.section);
+    json["where"] = (event.entry.empty() ? event.input : event.entry) + ":" +
+                    std::to_string(event.lineNumbers.empty() ? 0 : event.lineNumbers.front());
     json["lines"] = event.lineNumbers;
     json["format"] = formatName(event.format);
     json["time"] = event.time;
@@ -109,6 +113,12 @@ Json inputJson(const InputReport& input) {
                 {"events", input.events},
                 {"unattributedLines", input.unattributedLines},
                 {"otherTaggedLines", input.otherTaggedLines},
+                {"notAttributableLines", input.notAttributableLines},
+                {"notAttributableFormat", input.notAttributableFormat.empty() ? Json(nullptr) : Json(input.notAttributableFormat)},
+                {"chattyLines", input.chattyLines},
+                {"droppedLines", input.droppedLines},
+                {"sections", input.sections},
+                {"boots", input.boots},
                 {"formats", formats},
                 {"error", input.error.empty() ? Json(nullptr) : Json(input.error)}};
 }

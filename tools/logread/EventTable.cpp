@@ -22,7 +22,10 @@ void column(std::ostream& out, const std::string& text, int width) {
 // Every text that comes from a log or names an input is written through the platform's shown-text
 // rule: a terminal acts on none of its bytes.
 std::string placeText(const EventPlace& place) {
-    std::string text = shownInFull(place.input) + ":" + std::to_string(place.line);
+    // In a zip, the entry and its line: the line numbers are the entry's.
+    std::string text =
+            shownInFull(place.entry.empty() ? place.input : place.entry) + ":" + std::to_string(place.line);
+    if (!place.section.empty()) text += " (" + shownInFull(place.section) + ")";
     if (!place.time.empty()) text += " " + shownInFull(place.time);
     if (place.thread != "-") text += " " + shownInFull(place.thread);
     return text;

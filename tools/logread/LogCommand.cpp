@@ -304,6 +304,7 @@ private:
     void scanOne(std::size_t index, const EventSink& sink) {
         ScanOptions scanOptions;
         scanOptions.recheck = mOptions.recheck;
+        scanOptions.filter = mOptions.filter;
         if (mInputs.size() == 1 && mOptions.progress) {
             scanOptions.progress = [&](std::uint64_t done, std::uint64_t total) {
                 mProgress.show(mInputs[index] + ": " + megabytes(done) +
@@ -315,7 +316,7 @@ private:
         run.report = scanInput(mInputs[index], scanOptions, [&](CorrectionEvent&& event) {
             run.summary.add(event);
             if (run.html) run.html->add(event);
-            sink(std::move(event));
+            if (!mOptions.summaryOnly) sink(std::move(event));
         });
     }
 
@@ -371,6 +372,10 @@ int exitStatus(const Totals& totals, bool pageWritten) {
 }  // namespace
 
 int runLog(const LogOptions& options, std::ostream& out, std::ostream& err) {
+    if (const std::string problem = checkFilter(options.filter); !problem.empty()) {
+        err << "croputil log: " << problem << "\n";
+        return kExitUsage;
+    }
     bool unreadable = false;
     const std::vector<std::string> inputs = expandInputs(options.inputs, err, unreadable);
     if (!everyInputOpens(inputs, err) || unreadable) return kExitUsage;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "EventFilter.h"
+
 namespace zyrcam::logread {
 
 struct LogOptions {
@@ -19,6 +21,8 @@ struct LogOptions {
     std::string html;
     unsigned jobs = 0;  // 0: one per core
     bool progress = false;  // a progress line on `err` (a terminal)
+    EventFilter filter;     // the rows and the summary show only the events it passes
+    bool summaryOnly = false;  // no rows: the summary alone
 };
 
 // Reads every input and writes the table (or JSON) on `out`, messages on `err`; returns the exit

@@ -195,6 +195,7 @@ private:
     }
 
     void finishEvent(CorrectionEvent&& event) {
+        if (!mOptions.filter.passes(event)) return;
         event.entry = mReport.entry;
         if (!mSections.empty() && !event.lineNumbers.empty()) {
             event.section = sectionAt(event.lineNumbers.front());

@@ -34,8 +34,9 @@ std::string threadText(const CorrectionEvent& event) {
 }
 
 EventPlace placeOf(const CorrectionEvent& event) {
-    return EventPlace{event.input, event.lineNumbers.empty() ? 0 : event.lineNumbers.front(),
-                      event.time, event.timeKey, threadText(event)};
+    return EventPlace{event.input, event.entry, event.section,
+                      event.lineNumbers.empty() ? 0 : event.lineNumbers.front(), event.time,
+                      event.timeKey, threadText(event)};
 }
 
 void LogSummary::add(const CorrectionEvent& event) {

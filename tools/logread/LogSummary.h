@@ -17,6 +17,7 @@ namespace zyrcam::logread {
 // Where an event is, in short: input, line, time, pid/tid.
 struct EventPlace {
     std::string input;
+    std::string entry, section;  // the zip entry and the bugreport section, or empty
     std::uint64_t line = 0;
     std::string time, timeKey;
     std::string thread;  // "pid/tid", or "-"
