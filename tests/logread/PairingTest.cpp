@@ -200,3 +200,31 @@ TEST(Pairing, StateOfThreadsThatStoppedLoggingIsBounded) {
 
 }  // namespace
 }  // namespace zyrcam::test
+
+namespace zyrcam::test {
+namespace {
+
+TEST(Pairing, BugreportSectionsAreEachTheirOwnLog) {
+    const std::vector<LogEntry> entries = outOfBound({-10, 20, 100, 50}, 1234, 1234);
+    const std::string text =
+            "== dumpstate: 2023-11-14 22:13:19\n"
+            "------ SYSTEM LOG (logcat -v threadtime -v printable -v uid -d *:v) ------\n" +
+            formatEntries(entries, {"threadtime", "printable", "uid"}) + formatEntries({entries[0]}, {"threadtime"}) +
+            "------ 0.512s was the duration of 'SYSTEM LOG' ------\n"
+            "------ LAST LOGCAT (logcat -L -b all -v threadtime -v printable -v uid -d *:v) ------\n" +
+            formatEntries({entries[1]}, {"threadtime"}) +
+            "------ 0.020s was the duration of 'LAST LOGCAT' ------\n";
+    const ScanResult result = scanText(text);
+    EXPECT_EQ(result.lines(), (std::vector<std::string>{
+                                      "out-of-bound - {-10,20-100x50} -> {0,20-100x50} moved",
+                                      "out-of-bound - {-10,20-100x50} -> ? moved",
+                                      "out-of-bound - ? -> {0,20-100x50} moved"}));
+    ASSERT_EQ(result.events.size(), 3u);
+    EXPECT_EQ(result.events[0].section, "SYSTEM LOG");
+    EXPECT_EQ(result.events[1].section, "SYSTEM LOG");
+    EXPECT_EQ(result.events[2].section, "LAST LOGCAT");
+    EXPECT_EQ(result.report.sections, (std::vector<std::string>{"SYSTEM LOG", "LAST LOGCAT"}));
+}
+
+}  // namespace
+}  // namespace zyrcam::test
