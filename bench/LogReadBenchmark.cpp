@@ -7,7 +7,7 @@
 // The capture (default 1024 MB) is threadtime text as liblog's formatter prints it; one line in a
 // thousand is the library's, the others are other processes' lines. It is written to a temporary
 // folder and removed afterwards. --smoke uses 4 MB, so that CI keeps the benchmark running; its
-// figures mean nothing. Goals: at least half of grep -F's throughput, peak RSS under 64 MB.
+// figures mean nothing. Goals: at least 0.6 of grep -F's throughput, peak RSS under 64 MB.
 #include <croputils/CropUtils.h>
 #include <log/logprint.h>
 #include <sys/resource.h>
@@ -137,11 +137,17 @@ Run shell(const std::string& command) {
     return inChild([&] { return std::system(command.c_str()) == 0 ? 0 : 1; });
 }
 
-Run logRead(const std::string& path) {
+Run logRead(const std::string& path, bool filtered = false) {
     return inChild([&] {
         std::ofstream discard("/dev/null");
         zyrcam::logread::LogOptions options;
         options.inputs = {path};
+        if (filtered) {
+            // What a tuning engineer narrows to: one operation of one sensor, from a time on.
+            options.filter.operations = {"fit-max", "out-of-bound"};
+            options.filter.sensor = 1;
+            options.filter.since = "01-01 00:00:00.000";
+        }
         return zyrcam::logread::runLog(options, discard, discard);
     });
 }
@@ -192,11 +198,15 @@ int main(int argc, char** argv) {
     const Run log = logRead(text);
     report("grep -F zyrcam-croputils", grep, mb);
     report("croputil log", log, mb);
-    const double ratio = grep.seconds / log.seconds;
-    std::printf("throughput: %.2f of grep -F's (goal 0.5: %s); peak RSS %.1f MB (goal < 64: %s)\n",
-                ratio, ratio >= 0.5 ? "met" : "missed",
-                static_cast<double>(log.peakKilobytes) / 1024.0,
-                log.peakKilobytes < 64 * 1024 ? "met" : "missed");
+    const Run filtered = logRead(text, true);
+    report("croputil log --operation --sensor --since", filtered, mb);
+    for (const auto& [name, run] : {std::pair{"", &log}, std::pair{" (filtered)", &filtered}}) {
+        const double ratio = grep.seconds / run->seconds;
+        std::printf("throughput%s: %.2f of grep -F's (goal 0.6: %s); peak RSS %.1f MB (goal < 64: %s)\n",
+                    name, ratio, ratio >= 0.6 ? "met" : "missed",
+                    static_cast<double>(run->peakKilobytes) / 1024.0,
+                    run->peakKilobytes < 64 * 1024 ? "met" : "missed");
+    }
 
     if (zipFile(text, zip)) {
         if (std::system("command -v unzip >/dev/null 2>&1") == 0) {
@@ -207,5 +217,5 @@ int main(int argc, char** argv) {
         report("croputil log (zip)", logRead(zip), mb);
     }
     std::filesystem::remove_all(folder);
-    return log.status == 0 ? 0 : 1;
+    return log.status == 0 && filtered.status == 0 ? 0 : 1;
 }

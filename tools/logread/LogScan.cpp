@@ -77,7 +77,11 @@ public:
             progress(input);
         }
         const bool everyLine = untagged;
-        const std::vector<std::string_view> needles{kLibraryTag, kChattyTag, kSectionMark};
+        // Each needle is one more pass over the bytes: logd's chatty lines and bugreport sections
+        // are searched for where the lines read one by one showed them.
+        std::vector<std::string_view> needles{kLibraryTag};
+        if (mReport.chattyLines > 0) needles.push_back(kChattyTag);
+        if (!mSections.empty() || mBugreport) needles.push_back(kSectionMark);
         while (everyLine ? reader.next(line) : reader.nextContainingAny(needles, line)) {
             look(reader, line);
             progress(input);
@@ -108,6 +112,7 @@ private:
     // One line; true when it is of a format without a tag that holds a message of the library.
     bool look(LineReader& reader, const Line& line) {
         const std::string_view text = withoutColour(line.text, mColourless);
+        if (text.compare(0, 13, "== dumpstate:") == 0) mBugreport = true;
         if (text.compare(0, kSectionMark.size(), kSectionMark) == 0) {
             if (const std::optional<SectionLine> section = sectionLine(text)) {
                 enterSection(*section, line.number);
@@ -211,6 +216,7 @@ private:
     const EventSink& mSink;
     EventAssembler mAssembler;
     std::string mColourless;
+    bool mBugreport = false;  // dumpstate's header seen
     std::vector<std::pair<std::uint64_t, std::string>> mSections;  // first line, name ("" after its end)
     std::uint64_t mSampled = 0;
     std::uint64_t mNextProgress = 0;
