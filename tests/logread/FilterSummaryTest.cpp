@@ -109,9 +109,9 @@ logread::CorrectionEvent movedEvent(std::uint64_t line, const std::string& time,
     event.lineNumbers = {line};
     event.time = time;
     event.timeKey = logread::timeSortKey(time);
-    event.before = logread::LoggedRect{0, 0, 10, 10, false, "{0,0-10x10}"};
-    event.after = logread::LoggedRect{static_cast<double>(dx), 0, 10, 10, false,
-                                      "{" + std::to_string(dx) + ",0-10x10}"};
+    event.before = croputil::TextCrop{{0, 0, 10, 10, "{0,0-10x10}"}};
+    event.after = croputil::TextCrop{
+            {static_cast<double>(dx), 0, 10, 10, "{" + std::to_string(dx) + ",0-10x10}"}};
     return event;
 }
 

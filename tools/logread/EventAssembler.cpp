@@ -97,10 +97,10 @@ bool consistentPair(const CorrectionEvent& opening, const LibraryMessage& closin
     if (opening.sensorMode && closing.sensorMode && *opening.sensorMode != *closing.sensorMode) {
         return false;
     }
-    const std::optional<LoggedRect>& before = opening.before;
-    const std::optional<LoggedRect>& after = closing.crop;
+    const std::optional<croputil::TextCrop>& before = opening.before;
+    const std::optional<croputil::TextCrop>& after = closing.crop;
     if (!before || !after) return true;
-    if (before->isFloat != after->isFloat) return false;
+    if (before->isFloat() != after->isFloat()) return false;
     switch (closing.kind) {
         case MessageKind::OutOfBoundAfter:
             // The size stays; each corner coordinate goes to 0 or back into the frame.
