@@ -18,8 +18,8 @@ jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 STAGES=(host bench python_package host_clang arm64_gcc arm64_clang asan tsan fuzz)
 
 # HOST_PACKAGES, log and install_packages.
-# shellcheck source=tests/packages.sh
-source "$here/tests/packages.sh"
+# shellcheck source=cmake/debian-packages.sh
+source "$here/cmake/debian-packages.sh"
 
 # The build directory of a preset (binaryDir in CMakePresets.json), or of a scratch build beside it.
 build_dir() { printf '%s/build/%s\n' "$here" "$1"; }

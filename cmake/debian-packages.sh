@@ -1,7 +1,7 @@
 # shellcheck shell=bash disable=SC2034
-# Debian packages of the host build, its tests and the tool, and the function that installs the
-# missing ones (through apt-get when run as root). Sourced by tests/run-all.sh and
-# tools/quickstart.sh.
+# The one list of Debian packages that the host build, its tests and the tool need, and the function
+# that installs the missing ones (through apt-get when run as root). Sourced by tests/run-all.sh
+# (the test command) and tools/quickstart.sh (the first build), so both install the same set.
 
 # The Android.bp checks (tests/androidbp): Blueprint's formatter, Go with Soong's and Blueprint's
 # sources for the module-factory check, Python for the comparison with CMake.
