@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Writes the seed corpora under corpus/<target>/ (run from anywhere; rewrites the seeds).
 
 Each input is: a type byte (even: MRect, odd: MRectF), the logger's sMode, sDetailsLevel and

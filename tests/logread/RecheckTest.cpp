@@ -201,7 +201,7 @@ TEST(LogCommand, JsonFollowsTheSchema) {
         writeFile(path, out);
         files += " '" + path + "'";
     }
-    const std::string command = "python3 '" ZYRCAM_LOGREAD_VALIDATOR "' '" ZYRCAM_LOGREAD_SCHEMA "'" + files;
+    const std::string command = "'" ZYRCAM_PYTHON3 "' '" ZYRCAM_LOGREAD_VALIDATOR "' '" ZYRCAM_LOGREAD_SCHEMA "'" + files;
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 

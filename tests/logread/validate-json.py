@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Validates JSON files against a JSON Schema (draft 2020-12): validate-json.py SCHEMA FILE...
 
 Prints one line per file that does not validate, naming the file, the path in it and the reason,

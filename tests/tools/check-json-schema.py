@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Validates croputil's --json output of every subcommand against docs/croputil.schema.json.
 
 Runs croputil on a table of cases (every subcommand, a request the library ends, a transform

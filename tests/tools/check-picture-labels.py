@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Renders croputil's pictures (--svg) in headless Chromium and checks their labels there.
 
 For each case of the table below, croputil draws its picture; one HTML page holds them all, and a
