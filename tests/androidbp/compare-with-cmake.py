@@ -15,7 +15,9 @@ configured in this build, and for each variant (device, host) of the module:
   - the exported include folders are the same (with those of the libraries exported in turn).
 
 Every CMake target of the project and every module of the Android.bp files must be in the table,
-and TEST_MAPPING's presubmit must name every cc_test module and nothing else.
+and TEST_MAPPING's presubmit must name every cc_test module and nothing else. The vendor document's
+table of module sets must hold every module once, and say what each set needs from the others and
+from the platform tree, as the modules do.
 
 The two builds' dependencies are checked as well, since neither the parser nor Soong's factories
 link anything:
@@ -319,6 +321,88 @@ def check_link_closure(differences, modules):
             differences.add(name, "static library that no module links")
 
 
+LIBRARY_KINDS = ("static_libs", "whole_static_libs", "shared_libs", "header_libs")
+MODULE_SET_HEADING = "## Module sets and what each needs"
+
+
+def read_module_sets(path):
+    """The vendor document's table of module sets: (line number, set, modules column's names,
+    sets needed, platform libraries needed in every variant, those needed on a device only)."""
+    rows = []
+    with open(path, encoding="utf-8") as document:
+        lines = document.read().split("\n")
+    if MODULE_SET_HEADING not in lines:
+        sys.exit(f"{path}: no section '{MODULE_SET_HEADING}'")
+    number = lines.index(MODULE_SET_HEADING) + 1
+    for number, line in enumerate(lines[number:], number + 1):
+        if line.startswith("## "):
+            break
+        cells = [cell.strip() for cell in line.strip().strip("|").split("|")]
+        if not line.startswith("|") or len(cells) != 4 or set(cells[0]) <= set("-") \
+                or cells[0] == "Module set":
+            continue
+        name, members, sets, platform = cells
+        everywhere, _, device = platform.partition("on a device")
+        rows.append((number, name, re.findall(r"`([^`]+)`", members),
+                     set() if sets == "none" else {part.strip() for part in sets.split(",")},
+                     set(re.findall(r"`([^`]+)`", everywhere)),
+                     set(re.findall(r"`([^`]+)`", device))))
+    if not rows:
+        sys.exit(f"{path}: no rows under '{MODULE_SET_HEADING}'")
+    return rows
+
+
+def check_module_sets(differences, path, modules):
+    """Every module in exactly one set; each set's needs outside itself as the table says."""
+    rows = read_module_sets(path)
+    set_of = {}
+    named = {member for row in rows for member in row[2] if not member.endswith("/")}
+    for number, name, members, _, _, _ in rows:
+        for member in members:
+            if member.endswith("/"):
+                folder = member.rstrip("/") or "."
+                found = [module for module, description in modules.items()
+                         if description["dir"] == folder and module not in named]
+                if not found:
+                    differences.add(f"{path}:{number}", f"{member}: no module in that folder")
+            elif member in modules:
+                found = [member]
+            else:
+                differences.add(f"{path}:{number}", f"{member}: no such module")
+                continue
+            for module in found:
+                if module in set_of:
+                    differences.add(f"{path}:{number}",
+                                    f"{module} is in the sets {set_of[module]} and {name}")
+                set_of[module] = name
+    for module in sorted(set(modules) - set(set_of)):
+        differences.add(path, f"module {module} ({modules[module]['dir']}/Android.bp) is in no set")
+    for number, name, _, sets, everywhere, device in rows:
+        needed_sets, needed = set(), {"device": set(), "host": set()}
+        for module, description in modules.items():
+            if set_of.get(module) != name:
+                continue
+            for variant_name, variant in description["variants"].items():
+                for library in module_deps(variant, LIBRARY_KINDS):
+                    if library in modules:
+                        if set_of.get(library, name) != name:
+                            needed_sets.add(set_of[library])
+                    else:
+                        needed[variant_name].add(library)
+        where = f"{path}:{number} ({name})"
+        if needed_sets != sets:
+            differences.add(where, f"needs the sets {describe(needed_sets)}, "
+                                   f"the table says {describe(sets)}")
+        device_only = needed["device"] - needed["host"]
+        listed = everywhere | device
+        if listed != needed["device"] | needed["host"] or device != device_only:
+            differences.add(where, "needs from the platform tree "
+                                   f"{describe(needed['host'] | (needed['device'] - device_only))}"
+                                   f", on a device {describe(device_only)}; "
+                                   f"the table says {describe(everywhere)}, on a device "
+                                   f"{describe(device)}")
+
+
 def check_test_mapping(differences, mapping, modules):
     tests = {name for name, module in modules.items() if module["type"] == "cc_test"}
     presubmit = mapping.get("presubmit", [])
@@ -341,6 +425,8 @@ def main():
     parser.add_argument("--soong", required=True, help="the Soong side (JSON from soongcheck)")
     parser.add_argument("--pairs", required=True, help="the table of CMake targets and modules")
     parser.add_argument("--test-mapping", required=True, help="the TEST_MAPPING file")
+    parser.add_argument("--vendor-doc", required=True,
+                        help="the vendor document, whose table lists the module sets")
     args = parser.parse_args()
 
     with open(args.cmake, encoding="utf-8") as cmake_file:
@@ -379,6 +465,7 @@ def main():
         compared += 1
 
     check_test_mapping(differences, read_test_mapping(args.test_mapping), modules)
+    check_module_sets(differences, args.vendor_doc, modules)
 
     for line in differences.lines:
         print(line)
