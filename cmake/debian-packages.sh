@@ -19,6 +19,9 @@ HOST_PACKAGES=(cmake g++ make pkg-config binutils android-liblog-dev libgtest-de
                pybind11-dev python3-pybind11 python3-dev python3-numpy python3-pytest
                "${ANDROID_BP_PACKAGES[@]}" "${LOGREAD_PACKAGES[@]}")
 
+# The Python package's installs from the clone (docs/python.md).
+PYTHON_PACKAGE_PACKAGES=(python3-pip python3-setuptools python3-venv python3-wheel)
+
 log() { printf '\n==== %s\n' "$*"; }
 
 missing_packages() {

@@ -83,16 +83,13 @@ stage_bench() {
     bench/python_batch_callgrind.sh "$(build_dir ci)"
 }
 
-# The Python package as a user installs it from the clone (Debian's pip, no network), and its
-# tests run against that installation.
+# The Python package installed the ways docs/python.md shows (a virtual environment, a folder,
+# cmake --install for /usr/local), each as written, in a copy of the clone (Debian's pip, no
+# network), and its tests run against the first two.
 stage_python_package() {
-    install_packages "${HOST_PACKAGES[@]}" python3-pip python3-setuptools python3-wheel
-    log "Python package: pip install --no-build-isolation into build/pip-target"
-    local target
-    target="$(build_dir pip-target)"
-    rm -rf "$target"
-    /usr/bin/python3 -m pip install -q --no-build-isolation --no-deps --target "$target" .
-    PYTHONPATH="$target" /usr/bin/python3 -m pytest -q -p no:cacheprovider python/tests
+    install_packages "${HOST_PACKAGES[@]}" "${PYTHON_PACKAGE_PACKAGES[@]}"
+    log "Python package: docs/python.md's install commands (tests/consumer/run-python-install.sh)"
+    tests/consumer/run-python-install.sh "$here"
 }
 
 # clang 14 and its sanitizer runtimes, for the host clang, sanitizer and fuzz stages.
