@@ -20,11 +20,22 @@ source_dir="$(cd "$1" && pwd)"
 doc="$source_dir/docs/python.md"
 python=/usr/bin/python3
 
+# A copy of the tree outside it: the files git tracks (tools/vendor-drop-in.sh), or, outside a
+# clone, the tree without its build folders.
+copy_tree() {
+    if git -C "$1" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        "$1/tools/vendor-drop-in.sh" "$2" >/dev/null
+    else
+        mkdir -p "$2"
+        tar -C "$1" --exclude=./.git --exclude=./build --exclude='./build-*' \
+            --exclude=./cmake-build -cf - . | tar -C "$2" -xf -
+    fi
+}
+
 work="$(mktemp -d "${TMPDIR:-/tmp}/zyrcam-python-install.XXXXXX")"
 trap 'echo "run-python-install.sh: left ${work} for a look" >&2' ERR
-mkdir -p "$work/tree" "$work/home" "$work/root"
-tar -C "$source_dir" --exclude=./.git --exclude=./build --exclude='./build-*' -cf - . |
-    tar -C "$work/tree" -xf -
+mkdir -p "$work/home" "$work/root"
+copy_tree "$source_dir" "$work/tree"
 
 # The section's ```sh blocks, in order; a block that runs cmake --install runs with DESTDIR and
 # PYTHONPATH pointing into the scratch folder (see above).

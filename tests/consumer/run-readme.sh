@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Does what README.md says, as a reader would, in a copy of the source tree and with HOME in a
-# scratch folder:
+# Does what README.md says, as a reader would, in a copy of the source tree (outside it, in a
+# temporary folder) and with HOME in a scratch folder:
 #   - a block introduced by a line "`PATH`:" is written to PATH;
 #   - every ```sh block is run, in order, in one shell (set -euo pipefail);
 #   - in a ```console block, every "$ COMMAND" line is run and its standard output must equal the
@@ -18,11 +18,25 @@ fi
 source_dir="$(cd "$1" && pwd)"
 work="$2"
 
+# A copy of the tree outside it: the files git tracks (tools/vendor-drop-in.sh), or, outside a
+# clone, the tree without its build folders.
+copy_tree() {
+    if git -C "$1" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        "$1/tools/vendor-drop-in.sh" "$2" >/dev/null
+    else
+        mkdir -p "$2"
+        tar -C "$1" --exclude=./.git --exclude=./build --exclude='./build-*' \
+            --exclude=./cmake-build -cf - . | tar -C "$2" -xf -
+    fi
+}
+
 rm -rf "$work"
-mkdir -p "$work/tree" "$work/home"
+mkdir -p "$work/home"
 work="$(cd "$work" && pwd)"
-tar -C "$source_dir" --exclude=./.git --exclude=./build --exclude='./build-*' -cf - . |
-    tar -C "$work/tree" -xf -
+# The copy goes outside the source tree, where no Android.bp copy can be read with the tree's own.
+tree="$(mktemp -d "${TMPDIR:-/tmp}/zyrcam-readme.XXXXXX")"
+trap 'rm -rf "$tree"' EXIT
+copy_tree "$source_dir" "$tree/croputils"
 
 # README.md as one script.
 script="$work/readme.sh"
@@ -92,6 +106,6 @@ awk '
     END { exit failed }
 ' "$source_dir/README.md" >"$script"
 
-cd "$work/tree"
+cd "$tree/croputils"
 HOME="$work/home" bash "$script"
 echo "README.md: every command ran as written"
