@@ -45,6 +45,13 @@ else()
     string(REGEX REPLACE "/$" "" _zyrcam_pc_up "${_zyrcam_pc_up}")
     set(ZYRCAM_PC_PREFIX "\${pcfiledir}/${_zyrcam_pc_up}")
 endif()
+# Android's liblog where this build found it (Debian: headers in /usr/include/android, the library
+# in the multiarch directory's android/ folder, which the loader does not search): a program that
+# calls liblog itself gets its include folder, the library and the run path from the .pc too.
+get_filename_component(_zyrcam_log_dir "${AndroidLog_LIBRARY}" DIRECTORY)
+get_filename_component(_zyrcam_log_name "${AndroidLog_LIBRARY}" NAME)
+set(ZYRCAM_PC_ANDROID_LOG_CFLAGS "-I${AndroidLog_INCLUDE_DIR}")
+set(ZYRCAM_PC_ANDROID_LOG_LIBS "-L${_zyrcam_log_dir} -Wl,-rpath,${_zyrcam_log_dir} -l:${_zyrcam_log_name}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/zyrcam-croputils.pc.in
         ${PROJECT_BINARY_DIR}/zyrcam-croputils.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/zyrcam-croputils.pc
