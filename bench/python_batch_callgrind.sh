@@ -17,7 +17,9 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$here/build/ci}"
 baseline="$build/bench/croputils_batch_baseline"
-python=/usr/bin/python3
+# The interpreter the build found (cmake/ZyrcamPython.cmake), whose module this is.
+python="$(sed -n 's/^Python3_EXECUTABLE:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null)"
+python="${python:-/usr/bin/python3}"
 rows=20000
 limit=3
 

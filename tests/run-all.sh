@@ -24,6 +24,12 @@ source "$here/cmake/debian-packages.sh"
 # The build directory of a preset (binaryDir in CMakePresets.json), or of a scratch build beside it.
 build_dir() { printf '%s/build/%s\n' "$here" "$1"; }
 
+# The Python interpreter a configured preset found (cmake/ZyrcamPython.cmake), which its module
+# and tests were built for.
+build_python() {
+    sed -n 's/^Python3_EXECUTABLE:[A-Z]*=//p' "$(build_dir "$1")/CMakeCache.txt"
+}
+
 # Configures, builds and tests one preset.
 run_preset() {
     local preset="$1"
@@ -69,7 +75,7 @@ stage_bench() {
     log "Benchmarks: smoke run"
     "$bench/croputils_bench" --smoke >"$bench/smoke.txt" || { cat "$bench/smoke.txt"; exit 1; }
     tail -n 3 "$bench/smoke.txt"
-    PYTHONPATH="$(build_dir ci)/python" /usr/bin/python3 bench/python_batch.py --smoke \
+    PYTHONPATH="$(build_dir ci)/python" "$(build_python ci)" bench/python_batch.py --smoke \
         --baseline "$bench/croputils_batch_baseline"
     # croputil log on a small generated capture (bench/LogReadBenchmark.cpp; 1 GB by hand).
     "$bench/logread_bench" --smoke
