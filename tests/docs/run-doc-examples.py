@@ -129,6 +129,10 @@ def main():
     env = {"PATH": os.path.abspath(args.path) + ":/usr/local/sbin:/usr/local/bin:/usr/sbin:"
                    "/usr/bin:/sbin:/bin",
            "LANG": "C.UTF-8", "HOME": tempfile.gettempdir()}
+    # A sanitizer build's settings (the test presets'), so that its findings still end the run.
+    for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS"):
+        if name in os.environ:
+            env[name] = os.environ[name]
     failures = 0
     count = 0
     for path in documents:
