@@ -3,6 +3,7 @@
 #ifndef ZYRCAM_BENCH_LOG_GATE_H
 #define ZYRCAM_BENCH_LOG_GATE_H
 
+#include <zyrcam/logstate/ScopedLoggerState.h>
 #include <zyrcam/ulog/ULogger.h>
 
 #include <cstdint>
@@ -21,22 +22,11 @@ inline const char* gateName(WarnGate gate) { return gate == WarnGate::Open ? "op
 
 // Installs the settings for one benchmark and restores the previous ones afterwards. Open: details
 // level 2 and the plain logger output (sMode 0x2) into a NullLogger. Closed: details level 1, so
-// no warning site passes (errors still go to the NullLogger).
+// no warning site passes (errors still go to the NullLogger). The mask is left as it was.
 class ScopedWarnGate {
 public:
     explicit ScopedWarnGate(WarnGate gate)
-        : mMode(ULogger::sMode), mLevel(ULogger::sDetailsLevel), mLogger(ULogger::sULogger) {
-        ULogger::sULogger = &nullLogger();
-        ULogger::sMode = ULogger::kModePlain;
-        ULogger::sDetailsLevel = gate == WarnGate::Open ? 2 : 1;
-    }
-    ~ScopedWarnGate() {
-        ULogger::sMode = mMode;
-        ULogger::sDetailsLevel = mLevel;
-        ULogger::sULogger = mLogger;
-    }
-    ScopedWarnGate(const ScopedWarnGate&) = delete;
-    ScopedWarnGate& operator=(const ScopedWarnGate&) = delete;
+        : mState(nullLogger(), settingsFor(gate)) {}
 
 private:
     using ULogger = NSCam::Utils::ULog::ULogger;
@@ -44,9 +34,11 @@ private:
         static NullLogger logger;
         return logger;
     }
-    std::uint32_t mMode;
-    std::uint32_t mLevel;
-    ULogger* mLogger;
+    static logstate::LoggerSettings settingsFor(WarnGate gate) {
+        return logstate::LoggerSettings{ULogger::kModePlain, gate == WarnGate::Open ? 2u : 1u,
+                                        ULogger::sNormalDetailsMask};
+    }
+    logstate::ScopedLoggerState mState;
 };
 
 }  // namespace zyrcam::bench

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
+#include <zyrcam/logstate/ScopedLoggerState.h>
 #include <zyrcam/ulog/ULogger.h>
 
 #include <android/log.h>
@@ -44,9 +45,7 @@ void recordMessage(const struct __android_logger_data* data, const char* message
 std::vector<std::string> libraryMessages() {
     using namespace NSCam::Feature::CropUtils;
     using NSCam::Utils::ULog::ULogger;
-    ULogger::sMode = ULogger::kModeAndroidLog;
-    ULogger::sDetailsLevel = 5;
-    ULogger::sNormalDetailsMask = 0x01001000;
+    const zyrcam::logstate::ScopedLoggerState settings(ULogger::kModeAndroidLog, 5, 0x01001000);
     __android_log_set_minimum_priority(ANDROID_LOG_VERBOSE);
     __android_log_set_logger(recordMessage);
     for (int i = 0; i < 20; ++i) {
@@ -56,7 +55,6 @@ std::vector<std::string> libraryMessages() {
         refineCropFromSensorMaxSize(0, i % 4, NSCam::MSize{1920, 1080}, large);
     }
     __android_log_set_logger(__android_log_stderr_logger);
-    ULogger::sMode = 0;
     return gLibraryMessages;
 }
 

@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzInput in(data, size);
     in.byte();  // the type selector: both directions run on every input
-    applyLoggerSettings(readLoggerSettings(in));  // the conversions log nothing either way
+    readLoggerSettings(in).apply();  // the conversions log nothing either way
     const MRectF floats = in.rect<MRectF>();
     const MRect ints = in.rect<MRect>();
 
@@ -74,6 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         withinExactRange(ints.h)) {
         check(bitIdentical(transferToMRect(converted), ints), "round trip within 2^24 changed");
     }
-    applyLoggerSettings(kGatesClosed);
+    kEveryGateClosed.apply();
     return 0;
 }

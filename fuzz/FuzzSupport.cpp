@@ -25,10 +25,6 @@ NullSinkLogger gNullSink;
 
 void discardAndroidLine(const struct __android_logger_data* /*data*/, const char* /*message*/) {}
 
-// liblog calls this under a lock it then never releases, which is harmless here: the aborter is
-// set once and never replaced.
-void throwingAborter(const char* message) { throw FatalRequest{message != nullptr ? message : ""}; }
-
 int gReportFd = STDERR_FILENO;
 
 }  // namespace
@@ -41,10 +37,10 @@ void installFuzzEnvironment() {
     const int copy = dup(STDERR_FILENO);
     if (copy >= 0) gReportFd = copy;
     ULogger::sULogger = &gNullSink;
-    applyLoggerSettings(kGatesClosed);
+    kEveryGateClosed.apply();
     __android_log_set_logger(discardAndroidLine);
     __android_log_set_minimum_priority(ANDROID_LOG_VERBOSE);
-    __android_log_set_aborter(throwingAborter);
+    logstate::installAssertionRouter();
 }
 
 }  // namespace zyrcam::fuzz

@@ -1,5 +1,6 @@
 // What every fuzz target shares: the logger's settings taken from the input, sinks that discard
-// what the library logs, a throwing aborter for the requests that end the process, and checks.
+// what the library logs, a throwing route for the assertion of the requests that end the process,
+// and checks.
 //
 // Input layout of every target: one byte choosing MRect (even) or MRectF (odd), then the logger's
 // three settings (sMode, sDetailsLevel, sNormalDetailsMask, four bytes each), then the operation's
@@ -7,6 +8,8 @@
 #ifndef ZYRCAM_FUZZ_FUZZ_SUPPORT_H
 #define ZYRCAM_FUZZ_FUZZ_SUPPORT_H
 
+#include <zyrcam/logstate/AssertionRoute.h>
+#include <zyrcam/logstate/ScopedLoggerState.h>
 #include <zyrcam/types/Geometry.h>
 #include <zyrcam/ulog/ULogger.h>
 
@@ -26,38 +29,34 @@ namespace zyrcam::fuzz {
 
 using NSCam::Utils::ULog::ULogger;
 
-// Installs the null sinks and the throwing aborter; call once, from LLVMFuzzerInitialize.
+// Installs the null sinks and the assertion router; call once, from LLVMFuzzerInitialize.
 void installFuzzEnvironment();
 
 // Where violated properties are reported: a copy of standard error taken at installation, which
 // stays open when libFuzzer's -close_fd_mask=2 discards descriptor 2.
 int reportDescriptor();
 
-struct LoggerSettings {
-    std::uint32_t mode, level, mask;
-};
+using logstate::kEveryGateClosed;
+using logstate::LoggerSettings;
 
 inline LoggerSettings readLoggerSettings(FuzzInput& in) {
     const std::uint32_t mode = in.uint32(), level = in.uint32(), mask = in.uint32();
     return LoggerSettings{mode, level, mask};
 }
 
-inline void applyLoggerSettings(const LoggerSettings& s) {
-    ULogger::sMode = s.mode;
-    ULogger::sDetailsLevel = s.level;
-    ULogger::sNormalDetailsMask = s.mask;
-}
-
-inline constexpr LoggerSettings kGatesClosed{0, 0, 0};
-
-// Thrown by the aborter in place of ending the process.
+// Thrown by the assertion's route in place of ending the process.
 struct FatalRequest {
     std::string message;
 };
 
+[[noreturn]] inline void throwFatalRequest(const char* message, void* /*context*/) {
+    throw FatalRequest{message};
+}
+
 // Runs `call`; returns the assertion message when it asked to end the process.
 template <typename Call>
 std::optional<std::string> endsProcess(Call&& call) {
+    const logstate::ScopedAssertionRoute route({throwFatalRequest, nullptr});
     try {
         call();
     } catch (const FatalRequest& request) {
@@ -117,11 +116,11 @@ template <typename T, typename Operation>
 std::optional<std::string> runWithBothGates(const LoggerSettings& settings, T& crop,
                                             Operation&& operation) {
     T quiet = crop;
-    applyLoggerSettings(kGatesClosed);
+    kEveryGateClosed.apply();
     const std::optional<std::string> quietEnd = endsProcess([&] { operation(quiet); });
-    applyLoggerSettings(settings);
+    settings.apply();
     const std::optional<std::string> end = endsProcess([&] { operation(crop); });
-    applyLoggerSettings(kGatesClosed);
+    kEveryGateClosed.apply();
     check(bitIdentical(crop, quiet), "the result depends on the log gates");
     check(end == quietEnd, "ending the process depends on the log gates");
     return end;

@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzInput in(data, size);
     const bool useFloat = (in.byte() & 1) != 0;
-    applyLoggerSettings(readLoggerSettings(in));  // the text forms log nothing either way
+    readLoggerSettings(in).apply();  // the text forms log nothing either way
     if (useFloat) {
         const MRectF rect = in.rect<MRectF>();
         fuzzTextForms(rect, in.int32());
@@ -122,6 +122,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzzTextForms(rect, in.int32());
     }
     fuzzKeyName(in.int32());
-    applyLoggerSettings(kGatesClosed);
+    kEveryGateClosed.apply();
     return 0;
 }

@@ -31,8 +31,7 @@ using zyrcam::test::AndroidLogLine;
 using zyrcam::test::captureFatal;
 using zyrcam::test::LoggerCall;
 using zyrcam::test::RecordingLogger;
-using zyrcam::test::ScopedLoggerInstance;
-using zyrcam::test::ScopedLoggerSettings;
+using zyrcam::test::ScopedLoggerState;
 
 constexpr int kThreads = 8;
 constexpr int kRounds = 4;
@@ -205,8 +204,8 @@ std::vector<Record> repeated(const std::vector<Record>& records, int times) {
 
 TEST(ConcurrencyTest, ThreadsGetTheSingleThreadResultsAndEveryMessageWhole) {
     RecordingLogger logger;
-    const ScopedLoggerInstance installLogger(logger);
-    const ScopedLoggerSettings settings(kAllOutputsMode, kAllLevels, kAllMaskBits);
+    const ScopedLoggerState installLogger(logger);
+    const ScopedLoggerState settings(kAllOutputsMode, kAllLevels, kAllMaskBits);
     AndroidLogCapture androidLog;
     const std::vector<Call> calls = everyCall();
 

@@ -22,8 +22,7 @@ using zyrcam::test::AndroidLogLine;
 using zyrcam::test::captureFatal;
 using zyrcam::test::LoggerCall;
 using zyrcam::test::RecordingLogger;
-using zyrcam::test::ScopedLoggerInstance;
-using zyrcam::test::ScopedLoggerSettings;
+using zyrcam::test::ScopedLoggerState;
 
 // The build records source paths relative to the source tree.
 constexpr const char* kSourcePath = "tests/LogFrameDeathTest.cpp";
@@ -84,14 +83,14 @@ protected:
     // liblog writes its FATAL line for the assertion, so logger calls made before the assertion
     // see no Android line.
     RecordingLogger mLogger{mCapture};
-    ScopedLoggerInstance mInstance{mLogger};
+    ScopedLoggerState mInstance{mLogger};
 };
 
 TEST_F(LogFrameFatalTest, LoggerOutputsThenTheAssertion) {
     for (const FatalModeCase& row : kFatalModeCases) {
         SCOPED_TRACE(row.name);
         // No gate: a details level of 0 changes nothing.
-        ScopedLoggerSettings settings(row.mode, 0, 0);
+        ScopedLoggerState settings(row.mode, 0, 0);
         mCapture.clear();
         mLogger.clear();
         gEvaluations = 0;
@@ -116,7 +115,7 @@ TEST_F(LogFrameFatalTest, LoggerOutputsThenTheAssertion) {
             EXPECT_EQ(call.length, static_cast<std::int32_t>(message.size()));
         }
         // Every logger call came before the assertion.
-        for (const LoggerCall& call : calls) EXPECT_EQ(call.androidLinesBefore, 0u);
+        for (const LoggerCall& call : calls) EXPECT_EQ(call.linesBefore, 0u);
 
         // The only Android line is the one liblog writes for the assertion itself.
         const std::vector<AndroidLogLine> lines = mCapture.lines();
@@ -128,7 +127,7 @@ TEST_F(LogFrameFatalTest, LoggerOutputsThenTheAssertion) {
 }
 
 TEST_F(LogFrameFatalTest, DetailedTextCarriesThePrefix) {
-    ScopedLoggerSettings settings(0x40, 2);
+    ScopedLoggerState settings(0x40, 2);
     ASSERT_TRUE(captureFatal([] { fatalSite(4); }).has_value());
     EXPECT_EQ(mLogger.texts(),
               std::vector<std::string>{"LogFrameDeathTest.cpp:" + std::to_string(gFatalLine) +
@@ -136,7 +135,7 @@ TEST_F(LogFrameFatalTest, DetailedTextCarriesThePrefix) {
 }
 
 TEST_F(LogFrameFatalTest, FormattingErrorStillNotifiesAndAsserts) {
-    ScopedLoggerSettings settings(0x42, 2);
+    ScopedLoggerState settings(0x42, 2);
     ASSERT_TRUE(captureFatal([] { badFatalSite(); }).has_value());
     const std::vector<LoggerCall> calls = mLogger.calls();
     ASSERT_EQ(calls.size(), 1u);
@@ -154,7 +153,7 @@ protected:
 };
 
 TEST_F(LogFrameDeathTest, EndsTheProcessWithTheSiteSuffix) {
-    ScopedLoggerSettings settings(0x0, 0);
+    ScopedLoggerState settings(0x0, 0);
     EXPECT_DEATH(
             fatalSite(7),
             "\\[fatalSite\\] fatal 7 \\(fatalSite\\)\\{#[0-9]+:tests/LogFrameDeathTest\\.cpp\\}");
@@ -162,8 +161,8 @@ TEST_F(LogFrameDeathTest, EndsTheProcessWithTheSiteSuffix) {
 
 TEST_F(LogFrameDeathTest, DefaultLoggerWritesBeforeTheProcessEnds) {
     // The built-in logger writes to standard error, where the assertion text follows it.
-    ScopedLoggerInstance instance(NSCam::Utils::ULog::ULogger::defaultLogger());
-    ScopedLoggerSettings settings(0x2, 2);
+    ScopedLoggerState instance(NSCam::Utils::ULog::ULogger::defaultLogger());
+    ScopedLoggerState settings(0x2, 2);
     EXPECT_DEATH(fatalSite(8),
                  "\\[ulog 0x0100100d zyrcam-croputils L1\\] \\[fatalSite\\] fatal 8\n"
                  ".*\\[fatalSite\\] fatal 8 \\(fatalSite\\)\\{#[0-9]+:");

@@ -21,8 +21,7 @@ using zyrcam::test::AndroidLogCapture;
 using zyrcam::test::AndroidLogLine;
 using zyrcam::test::LoggerCall;
 using zyrcam::test::RecordingLogger;
-using zyrcam::test::ScopedLoggerInstance;
-using zyrcam::test::ScopedLoggerSettings;
+using zyrcam::test::ScopedLoggerState;
 
 namespace logframe = NSCam::Feature::CropUtils::logframe;
 
@@ -100,7 +99,7 @@ protected:
     // Notes the Android lines before each call, so the order of all three outputs shows; it
     // clobbers errno on each call.
     RecordingLogger mLogger{mCapture};
-    ScopedLoggerInstance mInstance{mLogger};
+    ScopedLoggerState mInstance{mLogger};
 };
 
 // ---- Gates --------------------------------------------------------------------------------------
@@ -134,7 +133,7 @@ TEST_F(LogFrameTest, GatesOpenByLevelAndMask) {
         const bool open[] = {row.warnOpen, row.debugOpen, true};
         for (int k = 0; k < 3; ++k) {
             SCOPED_TRACE(kKinds[k].name);
-            ScopedLoggerSettings settings(0x43, row.level, row.mask);
+            ScopedLoggerState settings(0x43, row.level, row.mask);
             mCapture.clear();
             mLogger.clear();
             gEvaluations = 0;
@@ -176,7 +175,7 @@ TEST_F(LogFrameTest, ModeSelectsTheOutputsInTheirOrder) {
         SCOPED_TRACE(row.name);
         for (const KindInfo& kind : kKinds) {
             SCOPED_TRACE(kind.name);
-            ScopedLoggerSettings settings(row.mode, 5, kDebugBits);
+            ScopedLoggerState settings(row.mode, 5, kDebugBits);
             mCapture.clear();
             mLogger.clear();
             gEvaluations = 0;
@@ -215,14 +214,14 @@ TEST_F(LogFrameTest, ModeSelectsTheOutputsInTheirOrder) {
                 // The length counts the message only, not the detailed prefix.
                 EXPECT_EQ(calls[i].length, static_cast<std::int32_t>(message.size()));
                 // The Android line comes first.
-                EXPECT_EQ(calls[i].androidLinesBefore, row.android ? 1u : 0u);
+                EXPECT_EQ(calls[i].linesBefore, row.android ? 1u : 0u);
             }
         }
     }
 }
 
 TEST_F(LogFrameTest, SiteLineIsTheLineOfTheSite) {
-    ScopedLoggerSettings settings(0x40, 2);
+    ScopedLoggerState settings(0x40, 2);
     warnSite(1);
     errorSite(2);
     EXPECT_GT(gWarnLine, 0);
@@ -253,7 +252,7 @@ TEST_F(LogFrameTest, LongMessagesAreCutAndReportTheirFullLength) {
         for (std::size_t i = 0; message.size() < row.messageLength; ++i) {
             message.push_back(static_cast<char>('!' + (i * 7 + i / 94) % 94));
         }
-        ScopedLoggerSettings settings(0x42, 2);
+        ScopedLoggerState settings(0x42, 2);
         mLogger.clear();
         longSite(message.c_str() + head.size());
         const std::vector<LoggerCall> calls = mLogger.calls();
@@ -272,7 +271,7 @@ TEST_F(LogFrameTest, LongMessagesAreCutAndReportTheirFullLength) {
 
 TEST_F(LogFrameTest, FormattingErrorDropsOnlyTheLoggerOutputs) {
     // The Android log formats on its own; only ours are dropped.
-    ScopedLoggerSettings settings(0x43, 2);
+    ScopedLoggerState settings(0x43, 2);
     errno = ERANGE;
     badFormatSite();
     EXPECT_EQ(errno, ERANGE);
@@ -286,7 +285,7 @@ TEST_F(LogFrameTest, FormattingErrorDropsOnlyTheLoggerOutputs) {
 // ---- Statement rules ----------------------------------------------------------------------------
 
 TEST_F(LogFrameTest, SiteIsOneStatementThatBindsToItsIf) {
-    ScopedLoggerSettings settings(0x2, 2);
+    ScopedLoggerState settings(0x2, 2);
     for (bool condition : {true, false}) {
         SCOPED_TRACE(condition);
         mLogger.clear();
@@ -304,7 +303,7 @@ TEST_F(LogFrameTest, ErrnoIsUnchanged) {
     // The logger clobbers errno on each call; liblog may too.
     for (const KindInfo& kind : kKinds) {
         SCOPED_TRACE(kind.name);
-        ScopedLoggerSettings settings(0x4B, 5, kDebugBits);
+        ScopedLoggerState settings(0x4B, 5, kDebugBits);
         mLogger.clear();
         errno = ERANGE;
         kind.site(5);
@@ -327,7 +326,7 @@ public:
 
 TEST(LogFrameAllocationTest, PlainFormTakesOneBufferPerMessageDetailedNone) {
     SilentLogger logger;
-    ScopedLoggerInstance instance(logger);
+    ScopedLoggerState instance(logger);
     struct Row {
         const char* name;
         std::uint32_t mode;
@@ -339,7 +338,7 @@ TEST(LogFrameAllocationTest, PlainFormTakesOneBufferPerMessageDetailedNone) {
                         {"plain and detailed", 0x42, 1}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        ScopedLoggerSettings settings(row.mode, 5, kDebugBits);
+        ScopedLoggerState settings(row.mode, 5, kDebugBits);
         logger.writes = 0;
         AllocationScope scope;
         warnSite(1);
@@ -350,7 +349,7 @@ TEST(LogFrameAllocationTest, PlainFormTakesOneBufferPerMessageDetailedNone) {
     }
     {
         SCOPED_TRACE("closed gates");
-        ScopedLoggerSettings settings(0x42, 1, 0);
+        ScopedLoggerState settings(0x42, 1, 0);
         AllocationScope scope;
         warnSite(1);
         debugSite(2);

@@ -24,8 +24,7 @@ using zyrcam::test::AndroidLogCapture;
 using zyrcam::test::AndroidLogLine;
 using zyrcam::test::LoggerCall;
 using zyrcam::test::RecordingLogger;
-using zyrcam::test::ScopedLoggerInstance;
-using zyrcam::test::ScopedLoggerSettings;
+using zyrcam::test::ScopedLoggerState;
 
 constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kInt32Min = std::numeric_limits<std::int32_t>::min();
@@ -74,8 +73,8 @@ void checkCorrection(const OutOfBoundCase<T>& row) {
     {
         SCOPED_TRACE("framework logger, plain form");
         RecordingLogger logger;
-        ScopedLoggerInstance instance(logger);
-        ScopedLoggerSettings settings(kModePlain, 2);
+        ScopedLoggerState instance(logger);
+        ScopedLoggerState settings(kModePlain, 2);
         expectCorrected();
         EXPECT_EQ(logger.texts(), messages);
         for (const LoggerCall& call : logger.calls()) {
@@ -89,7 +88,7 @@ void checkCorrection(const OutOfBoundCase<T>& row) {
     {
         SCOPED_TRACE("Android log");
         AndroidLogCapture capture;
-        ScopedLoggerSettings settings(kModeAndroid, 2);
+        ScopedLoggerState settings(kModeAndroid, 2);
         expectCorrected();
         EXPECT_EQ(capture.messages(), messages);
         for (const AndroidLogLine& line : capture.lines()) {
@@ -100,9 +99,9 @@ void checkCorrection(const OutOfBoundCase<T>& row) {
     {
         SCOPED_TRACE("details level 1");
         RecordingLogger logger;
-        ScopedLoggerInstance instance(logger);
+        ScopedLoggerState instance(logger);
         AndroidLogCapture capture;
-        ScopedLoggerSettings settings(kModeAndroid | kModePlain, 1);
+        ScopedLoggerState settings(kModeAndroid | kModePlain, 1);
         expectCorrected();
         EXPECT_TRUE(logger.calls().empty());
         EXPECT_TRUE(capture.lines().empty());
@@ -186,8 +185,8 @@ void checkInvariants(std::uint32_t seed) {
     std::uniform_int_distribution<int> frameSide(0, 4000);
     std::uniform_int_distribution<int> quarter(0, 3);
     RecordingLogger logger;
-    ScopedLoggerInstance instance(logger);
-    ScopedLoggerSettings settings(kModePlain, 2);
+    ScopedLoggerState instance(logger);
+    ScopedLoggerState settings(kModePlain, 2);
     for (int i = 0; i < 3000; ++i) {
         const MSize maxSize{frameSide(generator), frameSide(generator)};
         auto size = [&](int side) {

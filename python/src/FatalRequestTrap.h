@@ -1,26 +1,22 @@
 // Turns the library's process-ending assertion into a return, for one call on this thread.
 //
-// The library ends the process through __android_log_assert, which formats the message, writes it
-// and calls liblog's aborter. The module installs its own aborter once: while this thread runs a
-// body through runTrapped, the aborter copies the message and jumps back into runTrapped with
-// siglongjmp; on any other thread, or outside runTrapped, it ends the process as liblog's default
-// aborter does.
+// The module installs the assertion router once, at import (zyrcam/logstate/AssertionRoute.h,
+// which says why it is never replaced). While this thread runs a body through runTrapped, its
+// assertions are routed to the trap: the route copies the message and jumps back into runTrapped
+// with siglongjmp. On any other thread, or outside runTrapped, the assertion ends the process as
+// liblog's default aborter does.
 //
-// What the jump leaves behind, and why it is safe to repeat:
-//   - liblog calls the aborter while holding its aborter lock for reading and releases it only when
-//     the aborter returns, so each jump leaves one more read hold. Readers never wait for readers,
-//     so logging and further assertions, on any thread, go on working; only a later
-//     __android_log_set_aborter would wait forever. The module therefore installs its aborter
-//     once, at import, and never replaces or restores it.
-//   - liblog formats the message on the stack: nothing of liblog's is left allocated.
-//   - The frames jumped over are the library's and liblog's. The body must not own anything with a
-//     destructor (it is skipped); the library's own fatal path must hold no heap memory at the
-//     assertion for the jump to leak nothing.
-//   - The aborter is not a signal handler, so the signal mask is not saved or restored.
+// What the jump leaves behind:
+//   - the frames jumped over are the library's, liblog's and the router's; what makes skipping them
+//     sound is the fatal path's contract (LogFrame.h, "Leaving the assertion"). The body itself
+//     must not own anything with a destructor: it is skipped too;
+//   - liblog's aborter lock keeps one more read hold a jump (see AssertionRoute.h);
+//   - the route is not a signal handler, so the signal mask is not saved or restored.
 #ifndef ZYRCAM_PYTHON_FATAL_REQUEST_TRAP_H
 #define ZYRCAM_PYTHON_FATAL_REQUEST_TRAP_H
 
 #include <setjmp.h>
+#include <zyrcam/logstate/AssertionRoute.h>
 
 #include <cstddef>
 #include <string>
@@ -33,30 +29,26 @@ struct FatalTrap {
 
     sigjmp_buf jump;
     char message[kMessageBytes];
-    FatalTrap* previous;
+    logstate::AssertionRoute previous;
 };
 
-// Installs the trapping aborter (once per process; later calls do nothing).
-void installTrappingAborter();
-
-// Makes `trap` this thread's target of the aborter, or, with null, restores `previous`.
-void activateTrap(FatalTrap* trap);
-FatalTrap* activeTrap();
+// The route to `trap`: copies the message into it and jumps to its sigsetjmp.
+logstate::AssertionRoute routeTo(FatalTrap& trap);
 
 // Runs `body()`; returns true when it returned, false when the library's assertion fired inside it,
 // with the assertion message in `message`. `body` must not own objects with destructors.
 template <typename Body>
 bool runTrapped(Body&& body, std::string& message) {
     FatalTrap trap;
-    trap.previous = activeTrap();
+    trap.previous = logstate::currentAssertionRoute();
     if (sigsetjmp(trap.jump, 0) != 0) {
-        activateTrap(trap.previous);
+        logstate::routeAssertions(trap.previous);
         message.assign(trap.message);
         return false;
     }
-    activateTrap(&trap);
+    logstate::routeAssertions(routeTo(trap));
     body();
-    activateTrap(trap.previous);
+    logstate::routeAssertions(trap.previous);
     return true;
 }
 

@@ -54,7 +54,7 @@ const std::string& temporaryFolder() {
 
 std::vector<LogEntry> captureEntries(const std::function<void()>& calls, std::int32_t pid,
                                      std::int32_t tid) {
-    ScopedLoggerSettings settings(ULogger::kModeAndroidLog, 5, kDebugBits);
+    ScopedLoggerState settings(ULogger::kModeAndroidLog, 5, kDebugBits);
     AndroidLogCapture capture;
     calls();
     std::vector<LogEntry> entries;

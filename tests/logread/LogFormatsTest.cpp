@@ -120,8 +120,8 @@ TEST(LogFormats, HostStandardErrorOfLiblogAndTheFrameworkLogger) {
     using namespace NSCam::Feature::CropUtils;
     // Android log, plain and detailed framework logger: each message three times, on the real
     // standard-error loggers of liblog and of the framework logger stand-in.
-    ScopedLoggerSettings settings(0x43, 5, 0x01001000);
-    ScopedLoggerInstance logger(ULogger::defaultLogger());
+    ScopedLoggerState settings(0x43, 5, 0x01001000);
+    ScopedLoggerState logger(ULogger::defaultLogger());
     StderrCapture capture;
     NSCam::MRect outside{1900, 1050, 100, 50};
     refineOutOfBound(0, 0, NSCam::MSize{1920, 1080}, outside);

@@ -1,5 +1,5 @@
 // A recorder that installs a RecordingLogger and captures the Android log, with given logger
-// settings, for one scope.
+// settings, for one scope; the logger's state before it comes back when it ends.
 #ifndef ZYRCAM_TESTS_LOG_RECORDER_H
 #define ZYRCAM_TESTS_LOG_RECORDER_H
 
@@ -19,7 +19,7 @@ class LogRecorder {
 public:
     LogRecorder(std::uint32_t mode, std::uint32_t detailsLevel,
                 std::uint32_t detailsMask = kDebugBits)
-        : mInstance(logger), mSettings(mode, detailsLevel, detailsMask) {}
+        : mState(logger, logstate::LoggerSettings{mode, detailsLevel, detailsMask}) {}
 
     // Texts and levels of the writeLog calls, in order.
     std::vector<std::string> texts() const { return logger.texts(); }
@@ -42,8 +42,7 @@ public:
     AndroidLogCapture android;
 
 private:
-    ScopedLoggerInstance mInstance;
-    ScopedLoggerSettings mSettings;
+    ScopedLoggerState mState;
 };
 
 }  // namespace zyrcam::test

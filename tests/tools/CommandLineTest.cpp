@@ -254,7 +254,7 @@ TEST(CommandLine, ChildProcessHandsOverExactlyWhatItRendered) {
         {"p1-min asserts, trace",        Operation::P1Min,  OutputForm::Trace, {-1, 0, 700, 500},   1, kExitAsserted},
     };
     // clang-format on
-    const test::ScopedLoggerSettings settings(0x1, 2);
+    const test::ScopedLoggerState settings(0x1, 2);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Request r;
@@ -320,7 +320,7 @@ TEST(CommandLine, TraceSignsTheAspectErrorByWhichSideIsTooLong) {
 
 // -v opens the logger's gate of the library's debug lines for the run, and only with -v.
 TEST(CommandLine, VerboseShowsTheLibrarysDebugLines) {
-    const test::ScopedLoggerSettings settings(0x1, 2);
+    const test::ScopedLoggerState settings(0x1, 2);
     const std::vector<std::string> args{"refine",        "--short", "--trace",  "--crop",
                                         "0,0,4000,3000", "--max",   "1920x1080"};
     const std::string debugLine =

@@ -18,8 +18,7 @@ namespace {
 
 using test::AndroidLogCapture;
 using test::RecordingLogger;
-using test::ScopedLoggerInstance;
-using test::ScopedLoggerSettings;
+using test::ScopedLoggerState;
 
 // Android log, plain and detailed logger; warnings and debug messages.
 constexpr std::uint32_t kAllOutputs = 0x43;
@@ -79,7 +78,7 @@ template <typename T>
 Observed callLibrary(const Request& r, T crop) {
     Observed seen;
     RecordingLogger logger;
-    ScopedLoggerInstance instance(logger);
+    ScopedLoggerState instance(logger);
     AndroidLogCapture android;
     seen.fatal = test::captureFatal([&] {
         if (!r.shortForm) {
@@ -123,7 +122,7 @@ Observed runTool(const Request& r) {
 }
 
 TEST(PipelineAgreement, StepwiseRunMatchesRefineTgCrop) {
-    ScopedLoggerSettings settings(kAllOutputs, 5, 0x01001000);
+    ScopedLoggerState settings(kAllOutputs, 5, 0x01001000);
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         const Request r = requestOf(c);
@@ -142,7 +141,7 @@ TEST(PipelineAgreement, StepwiseRunMatchesRefineTgCrop) {
 }
 
 TEST(PipelineAgreement, JsonHoldsEachStepTheResultAndTheLog) {
-    ScopedLoggerSettings settings(0x1, 2);
+    ScopedLoggerState settings(0x1, 2);
     const Request r = requestOf(kCases[2]);
     RequestRun run(r);
     const RunRecord record = run.run();

@@ -10,6 +10,23 @@
 //      "<basename>:<line> <function>() " followed by the message;
 //   5. failFatal only: __android_log_assert, which ends the process.
 // The logger's settings are read afresh at each step; the frame keeps no state and takes no lock.
+//
+// Leaving the assertion. On a device step 5 ends the process. The code around the library that
+// must outlive a refused request (the tests, the fuzzers, the Python module, croputil's child)
+// installs one aborter that hands the message to a per-thread route instead
+// (platform/logstate, AssertionRoute.h); the route leaves __android_log_assert by throwing (the
+// tests, the fuzzers), by siglongjmp (the Python module) or by _exit (croputil's child). The
+// library is then left in the middle of a call, which is sound only while the fatal path keeps
+// this contract:
+//   - at the assertion, emitFatal holds no heap memory, lock or object with a destructor: the plain
+//     form's buffer is freed when writePlain returns, the detailed form's is on the stack;
+//   - the site's arguments live across the assertion (to the end of the site's statement), so each
+//     one is a plain value or lives in a trivially destructible object, such as the crop's
+//     BoundedText: a jump skips destructors, and would leak what they free;
+//   - the library takes no lock and keeps no state that a half-finished call would leave wrong;
+//     the crop holds whatever the call had stored before the site;
+//   - no frame between the site and the aborter is noexcept, and the library is built with
+//     exceptions, so that an exception thrown by a route unwinds back to the caller.
 #ifndef ZYRCAM_CROPUTILS_LOG_FRAME_H
 #define ZYRCAM_CROPUTILS_LOG_FRAME_H
 

@@ -24,6 +24,10 @@ template <typename T>
 recttext::BoundedText<T> cropText(const T& crop) {
     return recttext::BoundedText<T>(crop);
 }
+// A fatal site's arguments outlive a jump out of the assertion (LogFrame.h, "Leaving the
+// assertion"): nothing of them may need destroying.
+static_assert(std::is_trivially_destructible_v<recttext::BoundedText<MRect>> &&
+              std::is_trivially_destructible_v<recttext::BoundedText<MRectF>>);
 
 // new = offset + scale * old, the product rounded to float before the addition.
 inline float mapCoordinate(float scale, float offset, float value) {
