@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "AllocationCounter.h"
-#include "CorrectionCases.h"
-#include "LogRecorder.h"
 #include "FatalCapture.h"
+#include "LogRecorder.h"
+#include "OperationCatalogue.h"
 #include "RectMatch.h"
 
 namespace {
@@ -24,11 +24,13 @@ using NSCam::MRect;
 using NSCam::MRectF;
 using zyrcam::test::AllocationFailureScope;
 using zyrcam::test::captureFatal;
-using zyrcam::test::CorrectionCase;
+using zyrcam::test::CropEffect;
 using zyrcam::test::kDebugBits;
 using zyrcam::test::kEveryLevel;
 using zyrcam::test::kEveryOutput;
 using zyrcam::test::LogRecorder;
+using zyrcam::test::OperationCase;
+using zyrcam::test::OperationKind;
 
 // The detailed logger form alone.
 constexpr std::uint32_t kDetailedOnly = 0x40;
@@ -43,13 +45,13 @@ struct Outcome {
 };
 
 template <typename T>
-Outcome<T> run(const CorrectionCase<T>& c, std::uint32_t mode, bool failAllocations) {
+Outcome<T> run(const OperationCase<T>& c, std::uint32_t mode, bool failAllocations) {
     LogRecorder log(mode, kEveryLevel, kDebugBits);
     Outcome<T> outcome{c.crop, {}, {}, std::nullopt};
     T& crop = outcome.crop;
     const std::function<void()> call = [&] {
         const AllocationFailureScope failing(failAllocations);
-        c.correct(crop);
+        c.call(crop);
     };
     EXPECT_NO_THROW(outcome.assertion = captureFatal(call)) << c.name;
     outcome.androidLines = log.androidMessages();
@@ -57,19 +59,21 @@ Outcome<T> run(const CorrectionCase<T>& c, std::uint32_t mode, bool failAllocati
     return outcome;
 }
 
-// The corrections on crops they change, then the impossible requests.
+// The corrections on crops they change, and the impossible requests.
 template <typename T>
-std::vector<CorrectionCase<T>> casesOf() {
-    std::vector<CorrectionCase<T>> cases = zyrcam::test::changingCorrections<T>();
-    for (CorrectionCase<T>& c : zyrcam::test::impossibleRequests<T>()) {
-        cases.push_back(std::move(c));
+std::vector<OperationCase<T>> casesOf() {
+    std::vector<OperationCase<T>> cases;
+    for (OperationCase<T>& c : zyrcam::test::everyOperation<T>()) {
+        if (c.kind == OperationKind::Correction && c.effect != CropEffect::Keeps) {
+            cases.push_back(std::move(c));
+        }
     }
     return cases;
 }
 
 template <typename T>
 void expectFaultChangesOnlyThePlainLines() {
-    for (const CorrectionCase<T>& c : casesOf<T>()) {
+    for (const OperationCase<T>& c : casesOf<T>()) {
         SCOPED_TRACE(c.name);
         const Outcome<T> healthy = run(c, kEveryOutput, false);
         const Outcome<T> failing = run(c, kEveryOutput, true);

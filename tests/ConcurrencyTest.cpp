@@ -2,12 +2,10 @@
 // get the results a single thread gets, and every message must reach the framework logger and the
 // Android log whole. Built with ThreadSanitizer, this also shows that the calls share no unguarded
 // state.
-#include <croputils/CropUtils.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <future>
 #include <optional>
@@ -18,19 +16,23 @@
 
 #include "AndroidLogCapture.h"
 #include "FatalCapture.h"
+#include "OperationCatalogue.h"
 #include "RecordingLogger.h"
 
 namespace {
 
-using namespace NSCam::Feature::CropUtils;
 using NSCam::MRect;
 using NSCam::MRectF;
-using NSCam::MSize;
 using zyrcam::test::AndroidLogCapture;
 using zyrcam::test::AndroidLogLine;
+using zyrcam::test::bitsText;
 using zyrcam::test::captureFatal;
+using zyrcam::test::describe;
+using zyrcam::test::everyOperation;
 using zyrcam::test::LoggerCall;
+using zyrcam::test::OperationCase;
 using zyrcam::test::RecordingLogger;
+using zyrcam::test::Returned;
 using zyrcam::test::ScopedLoggerState;
 
 constexpr int kThreads = 8;
@@ -40,22 +42,6 @@ constexpr int kRounds = 4;
 constexpr std::uint32_t kAllOutputsMode = 0x4B;
 constexpr std::uint32_t kAllLevels = 0xFFFFFFFF;
 constexpr std::uint32_t kAllMaskBits = 0xFFFFFFFF;
-
-// The exact result of one call: fields as their bit patterns, texts as they are.
-std::string fingerprint(const MRect& rect) {
-    return "MRect " + std::to_string(rect.x) + " " + std::to_string(rect.y) + " " +
-           std::to_string(rect.w) + " " + std::to_string(rect.h);
-}
-
-std::string fingerprint(const MRectF& rect) {
-    std::string text = "MRectF";
-    for (const float field : {rect.x, rect.y, rect.w, rect.h}) {
-        std::uint32_t bits;
-        std::memcpy(&bits, &field, sizeof(bits));
-        text += " " + std::to_string(bits);
-    }
-    return text;
-}
 
 struct Call {
     std::string name;
@@ -69,105 +55,20 @@ std::string runCall(const Call& call) {
     return fatal ? "fatal: " + *fatal : result;
 }
 
-template <typename T>
-T rect(float x, float y, float w, float h) {
-    return T{static_cast<decltype(T::x)>(x), static_cast<decltype(T::x)>(y),
-             static_cast<decltype(T::x)>(w), static_cast<decltype(T::x)>(h)};
-}
-
-// Calls of every templated operation for one rectangle type, reaching each log site (warnings,
-// debug lines, errors, fatal requests) and each path that changes nothing.
+// The exact result of a case: the crop's fields as their bit patterns, and what the call returned.
 template <typename T>
 void appendCalls(std::vector<Call>& calls, const std::string& type) {
-    const MSize maxSize{4000, 3000};
-    const auto correction = [&calls, &type](const std::string& name, T crop,
-                                            std::function<void(T&)> correct) {
-        calls.push_back({type + " " + name, [crop, correct] {
+    for (const OperationCase<T>& c : everyOperation<T>()) {
+        calls.push_back({type + " " + c.name, [crop = c.crop, call = c.call] {
                              T result = crop;
-                             correct(result);
-                             return fingerprint(result);
+                             const Returned returned = call(result);
+                             return bitsText(result) + " " + describe(returned);
                          }});
-    };
-
-    calls.push_back({type + " toString", [] { return toString(rect<T>(-1.5f, 2.25f, 3, 4)); }});
-    for (const std::int32_t precision : {-1, 0, 3, 100}) {
-        calls.push_back({type + " toStringWPrecision " + std::to_string(precision), [precision] {
-                             return toStringWPrecision(rect<T>(1.0f / 3, -2.5f, 1920, 1080),
-                                                       precision);
-                         }});
-    }
-
-    const auto outOfBound = [maxSize](T& c) { refineOutOfBound(0, 0, maxSize, c); };
-    correction("refineOutOfBound inside", rect<T>(0, 0, 4000, 3000), outOfBound);
-    correction("refineOutOfBound corner", rect<T>(-10, -20, 640, 480), outOfBound);
-    correction("refineOutOfBound far edge", rect<T>(3900, 2900, 640, 480), outOfBound);
-
-    const auto maxFit = [maxSize](T& c) { refineCropFromSensorMaxSize(0, 1, maxSize, c); };
-    correction("refineCropFromSensorMaxSize fits", rect<T>(10, 10, 4000, 3000), maxFit);
-    correction("refineCropFromSensorMaxSize wide", rect<T>(0, 0, 8000, 3000), maxFit);
-    correction("refineCropFromSensorMaxSize zero height", rect<T>(0, 0, 5000, 0), maxFit);
-
-    const auto aspect = [](MSize refer) {
-        return [refer](T& c) { refineCropFromAspectRatio(0, refer, c, 0.1f); };
-    };
-    correction("refineCropFromAspectRatio tall", rect<T>(0, 0, 1000, 1000), aspect({1920, 1080}));
-    correction("refineCropFromAspectRatio wide", rect<T>(5, 7, 1921, 500), aspect({4, 3}));
-    correction("refineCropFromAspectRatio zero refer", rect<T>(0, 0, 10, 10), aspect({0, 3}));
-
-    const auto p1 = [maxSize](std::int32_t binNum, MSize minSize) {
-        return [maxSize, binNum, minSize](T& c) {
-            refineCropFromP1MinSize(0, 0, maxSize, binNum, minSize, c, "ConcurrencyTest");
-        };
-    };
-    correction("refineCropFromP1MinSize large enough", rect<T>(0, 0, 1280, 960), p1(2, {640, 480}));
-    correction("refineCropFromP1MinSize enlarged", rect<T>(0, 0, 100, 100), p1(3, {333, 250}));
-    correction("refineCropFromP1MinSize binNum 0", rect<T>(0, 0, 100, 100), p1(0, {640, 480}));
-    correction("refineCropFromP1MinSize zero min", rect<T>(0, 0, 100, 100), p1(1, {0, 480}));
-    correction("refineCropFromP1MinSize negative corner", rect<T>(-4, 0, 5000, 5000),
-               p1(1, {640, 480}));
-
-    const auto tgFull = [maxSize](T& c) {
-        refineTgCrop(0, 0, maxSize, 1, MSize{1600, 1200}, c, "ConcurrencyTest");
-    };
-    const auto tgShort = [maxSize](T& c) { refineTgCrop(0, 0, maxSize, c, "ConcurrencyTest"); };
-    correction("refineTgCrop full", rect<T>(-100, 50, 6000, 2000), tgFull);
-    correction("refineTgCrop short", rect<T>(-100, 50, 6000, 2000), tgShort);
-
-    for (const std::int32_t sensorId : {0, 7}) {
-        for (const std::int32_t mode : {0, 1, 2, 99}) {
-            correction("transformTgDomain sensor " + std::to_string(sensorId) + " mode " +
-                               std::to_string(mode),
-                       rect<T>(100.5f, 200.25f, 1920, 1080),
-                       [sensorId, mode](T& c) { transformTgDomain(sensorId, mode, c); });
-        }
-        for (const auto& [src, dst] :
-             {std::pair{0, 1}, std::pair{1, 2}, std::pair{2, 2}, std::pair{0, 99}}) {
-            calls.push_back({type + " transformOtherTgDomainIfNeed " + std::to_string(sensorId) +
-                                     " " + std::to_string(src) + "->" + std::to_string(dst),
-                             [sensorId, src = src, dst = dst] {
-                                 T crop = rect<T>(10, 20, 1000, 750);
-                                 const bool applied =
-                                         transformOtherTgDomainIfNeed(sensorId, src, dst, crop);
-                                 return fingerprint(crop) + (applied ? " true" : " false");
-                             }});
-        }
     }
 }
 
 std::vector<Call> everyCall() {
     std::vector<Call> calls;
-    calls.push_back({"transferToMRect", [] {
-                         return fingerprint(transferToMRect(MRectF{2.5f, -2.5f, 1e10f, -0.4f}));
-                     }});
-    calls.push_back({"transferToMRectF", [] {
-                         return fingerprint(transferToMRectF(MRect{16777217, -3, 0, INT32_MIN}));
-                     }});
-    for (const std::int32_t key : {0, 5, 9, 10, -1}) {
-        calls.push_back({"getCropFeatureKeyName " + std::to_string(key), [key] {
-                             return std::string(
-                                     getCropFeatureKeyName(static_cast<CropFeatureKey>(key)));
-                         }});
-    }
     appendCalls<MRect>(calls, "MRect");
     appendCalls<MRectF>(calls, "MRectF");
     return calls;

@@ -25,13 +25,14 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "AllocationCounter.h"
-#include "CorrectionCases.h"
 #include "FatalCapture.h"
 #include "ForkAvailability.h"
 #include "LogRecorder.h"
+#include "OperationCatalogue.h"
 #include "RectMatch.h"
 
 namespace {
@@ -43,82 +44,43 @@ namespace CropUtils = NSCam::Feature::CropUtils;
 using zyrcam::test::AllocationFault;
 using zyrcam::test::AllocationFaultScope;
 using zyrcam::test::captureFatal;
-using zyrcam::test::CorrectionCase;
 using zyrcam::test::kDebugBits;
 using zyrcam::test::kEveryLevel;
 using zyrcam::test::kEveryOutput;
 using zyrcam::test::LogRecorder;
+using zyrcam::test::OperationCase;
+using zyrcam::test::OperationKind;
+using zyrcam::test::Returned;
 
 constexpr std::size_t kNoFault = std::numeric_limits<std::size_t>::max();
 
 template <typename T>
 struct Operation {
-    const char* name;
+    std::string name;
     T crop;
-    // Returns what the operation returns, as text ("" for none).
-    std::function<std::string(T&)> call;
+    std::function<Returned(T&)> call;
     bool returnsHeapText = false;
+    // Past the fast writer's precisions, toStringWPrecision formats an MRectF through a
+    // std::ostringstream, which takes a failed allocation for a failed write and returns the text
+    // cut where it failed instead of throwing. Such a case is swept for what escapes only.
+    bool cutUnderFault = false;
 };
 
 template <typename T>
 std::vector<Operation<T>> operationsOf() {
-    const auto none = [](auto correct) {
-        return [correct](T& c) {
-            correct(c);
-            return std::string();
-        };
-    };
-    std::vector<Operation<T>> operations = {
-            {"transfer", T{1, 2, 3, 4},
-             [](T& c) {
-                 if constexpr (std::is_same_v<T, MRect>) {
-                     c = CropUtils::transferToMRect(CropUtils::transferToMRectF(c));
-                 } else {
-                     c = CropUtils::transferToMRectF(CropUtils::transferToMRect(c));
-                 }
-                 return std::string();
-             }},
-            {"toString", T{-1, 2, 1920, 1080},
-             [](T& c) { return CropUtils::toString(c); }, true},
-            {"toStringWPrecision", T{-1, 2, 1920, 1080},
-             [](T& c) { return CropUtils::toStringWPrecision(c, 3); }, true},
-            {"getCropFeatureKeyName", T{},
-             [](T&) { return std::string(CropUtils::getCropFeatureKeyName(CropUtils::VSDoF)); }},
-    };
-    // The corrections, which return nothing.
-    const auto append = [&](const std::vector<CorrectionCase<T>>& cases) {
-        for (const CorrectionCase<T>& c : cases) {
-            operations.push_back({c.name, c.crop, none(c.correct)});
-        }
-    };
-    append(zyrcam::test::changingCorrections<T>());
-    const std::vector<Operation<T>> others = {
-            {"refineCropFromAspectRatio, zero reference", T{0, 0, 1920, 1080},
-             none([](T& c) { CropUtils::refineCropFromAspectRatio(0, MSize{0, 9}, c, 0.1f); })},
-            {"transformTgDomain", T{100, 100, 400, 300},
-             none([](T& c) { CropUtils::transformTgDomain(0, 2, c); })},
-            {"transformTgDomain, unknown sensor", T{100, 100, 400, 300},
-             none([](T& c) { CropUtils::transformTgDomain(-77, 2, c); })},
-            {"transformOtherTgDomainIfNeed", T{100, 100, 400, 300},
-             [](T& c) {
-                 return std::string(CropUtils::transformOtherTgDomainIfNeed(0, 0, 2, c) ? "true"
-                                                                                      : "false");
-             }},
-            {"transformOtherTgDomainIfNeed, unknown mode", T{100, 100, 400, 300},
-             [](T& c) {
-                 return std::string(CropUtils::transformOtherTgDomainIfNeed(0, 0, 99, c) ? "true"
-                                                                                       : "false");
-             }},
-    };
-    operations.insert(operations.end(), others.begin(), others.end());
-    append(zyrcam::test::impossibleRequests<T>());
+    std::vector<Operation<T>> operations;
+    for (const OperationCase<T>& c : zyrcam::test::everyOperation<T>()) {
+        const bool viaStream = std::is_same_v<T, MRectF> && c.name == "toStringWPrecision 100";
+        operations.push_back(
+                {c.name, c.crop, c.call, c.kind == OperationKind::TextForm, viaStream});
+    }
     return operations;
 }
 
 template <typename T>
 struct Outcome {
     T crop;
-    std::string returned;
+    std::string returned;  // described
     std::optional<std::string> assertion;
     std::optional<std::string> escaped;  // what() of an exception that left the call
     bool badAlloc = false;
@@ -129,11 +91,12 @@ template <typename T>
 Outcome<T> run(const Operation<T>& op, std::size_t nth, AllocationFault fault) {
     const LogRecorder log(kEveryOutput, kEveryLevel, kDebugBits);
     Outcome<T> outcome{op.crop, {}, std::nullopt, std::nullopt};
+    Returned returned;
     try {
         outcome.assertion = captureFatal([&] {
             const AllocationFaultScope faults(nth, fault);
             try {
-                outcome.returned = op.call(outcome.crop);
+                returned = op.call(outcome.crop);
             } catch (...) {
                 outcome.attempts = faults.attempts();
                 throw;
@@ -148,6 +111,7 @@ Outcome<T> run(const Operation<T>& op, std::size_t nth, AllocationFault fault) {
     } catch (...) {
         outcome.escaped = "an exception of unknown type";
     }
+    outcome.returned = zyrcam::test::describe(returned);
     return outcome;
 }
 
@@ -167,6 +131,7 @@ void sweepEveryOperation() {
                             << "escaped: " << *failing.escaped;
                     continue;
                 }
+                if (op.cutUnderFault) continue;
                 EXPECT_EQ(failing.assertion, healthy.assertion);
                 if (!healthy.assertion) {
                     EXPECT_RECT_EQ(failing.crop, healthy.crop);
