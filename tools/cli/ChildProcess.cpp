@@ -1,6 +1,7 @@
 #include "ChildProcess.h"
 
 #include <android/log.h>
+#include <zyrcam/logstate/AssertionRoute.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,9 +42,10 @@ std::string readAll(std::FILE* file) {
     return text;
 }
 
-[[noreturn]] void childAborter(const char* message) {
+// The child's route for the assertion.
+[[noreturn]] void reportAssertion(const char* message, void* /*context*/) {
     // The message first, ended by a NUL (a C string holds none), then the payload.
-    const std::string text = message != nullptr ? message : "";
+    const std::string text = message;
     writeAll(gPayloadFd, text + '\0' + (*gOnAssertion)(text));
     _exit(kChildAsserted);
 }
@@ -91,7 +93,10 @@ ChildOutcome runInChild(const std::function<std::string()>& work,
         gPayloadFd = fileno(payloadFile.file);
         gOnAssertion = &onAssertion;
         __android_log_set_logger(logAllButFatal);
-        __android_log_set_aborter(childAborter);
+        // The router may be in place already (a test that caught assertions in-process forked
+        // this child), and must then not be installed again: see AssertionRoute.h.
+        logstate::installAssertionRouter();
+        logstate::routeAssertions({reportAssertion, nullptr});
         try {
             writeAll(gPayloadFd, work());
         } catch (const std::bad_alloc&) {

@@ -1,10 +1,10 @@
 // Runs a call that the library may end through its assertion in a child process, so that the
 // tool outlives it and can report it.
 //
-// In the child, the assertion's aborter hands the message to `onAssertion`, writes what that
-// returns in place of the call's result and leaves with _exit: no abort, no core dump. The
-// child's standard error is collected; the assertion's own copy of its message is taken out of
-// it (the tool reports the message itself), as is the fatal line of the Android log.
+// In the child, the assertion's route (AssertionRoute.h) hands the message to `onAssertion`,
+// writes what that returns in place of the call's result and leaves with _exit: no abort, no core
+// dump. The child's standard error is collected; the assertion's own copy of its message is taken
+// out of it (the tool reports the message itself), as is the fatal line of the Android log.
 #ifndef ZYRCAM_TOOLS_CHILD_PROCESS_H
 #define ZYRCAM_TOOLS_CHILD_PROCESS_H
 

@@ -2,53 +2,53 @@
 
 #include <android/log.h>
 
-#include <cstring>
 #include <utility>
 
 namespace zyrcam::croputil {
 
 namespace {
 
-using NSCam::Utils::ULog::ULogger;
-
-// The framework logger hands over at most 1024 bytes, NUL-terminated within them.
-constexpr std::size_t kLoggerTextBytes = 1024;
-
-std::vector<LogLine> gLines;
+// The Android log's lines since the capture began or since the last take.
+std::vector<LogLine> gAndroidLines;
 
 void recordAndroidLine(const struct __android_logger_data* data, const char* message) {
-    gLines.push_back(LogLine{LogLine::Output::AndroidLog, data->priority,
-                             message != nullptr ? message : ""});
+    gAndroidLines.push_back(LogLine{LogLine::Output::AndroidLog, data->priority,
+                                    message != nullptr ? message : ""});
 }
 
-class RecordingLogger final : public ULogger {
-public:
-    void writeLog(std::uint32_t, const char*, std::int32_t level, const char* text,
-                  std::int32_t) override {
-        const std::size_t n = text != nullptr ? strnlen(text, kLoggerTextBytes) : 0;
-        gLines.push_back(LogLine{LogLine::Output::Logger, level, std::string(text, n)});
-    }
-};
-
-RecordingLogger gRecordingLogger;
+// Each call notes how many Android lines came before it, which puts the two outputs back in order.
+logstate::RecordingLogger gRecordingLogger([] { return gAndroidLines.size(); });
 
 }  // namespace
 
 LogCapture::LogCapture()
-    : mPreviousLogger(ULogger::sULogger),
+    : mLoggerState(gRecordingLogger),
       mPreviousMinimumPriority(__android_log_set_minimum_priority(ANDROID_LOG_VERBOSE)) {
-    gLines.clear();
+    gAndroidLines.clear();
+    gRecordingLogger.clear();
     __android_log_set_logger(recordAndroidLine);
-    ULogger::sULogger = &gRecordingLogger;
 }
 
 LogCapture::~LogCapture() {
-    ULogger::sULogger = mPreviousLogger;
     __android_log_set_logger(__android_log_stderr_logger);
     __android_log_set_minimum_priority(mPreviousMinimumPriority);
-    gLines.clear();
+    gAndroidLines.clear();
+    gRecordingLogger.clear();
 }
 
-std::vector<LogLine> LogCapture::take() { return std::exchange(gLines, {}); }
+std::vector<LogLine> LogCapture::take() {
+    std::vector<LogLine> android = std::exchange(gAndroidLines, {});
+    std::vector<LogLine> lines;
+    std::size_t next = 0;
+    for (logstate::LoggerCall& call : gRecordingLogger.take()) {
+        if (!call.isWrite()) continue;
+        for (; next < call.linesBefore && next < android.size(); ++next) {
+            lines.push_back(std::move(android[next]));
+        }
+        lines.push_back(LogLine{LogLine::Output::Logger, call.level, std::move(call.text)});
+    }
+    for (; next < android.size(); ++next) lines.push_back(std::move(android[next]));
+    return lines;
+}
 
 }  // namespace zyrcam::croputil

@@ -1,11 +1,12 @@
 // Records the lines the library writes while a capture is alive, from both outputs: the Android
-// log (through liblog's logger hook, at every priority) and the framework logger (through a
-// logger instance put in place of ULogger::sULogger). Recorded lines are not written anywhere
-// else. One capture at a time.
+// log (through liblog's logger hook, at every priority) and the framework logger (through the
+// recording logger put in place of ULogger::sULogger; the previous one comes back afterwards).
+// Recorded lines are not written anywhere else. One capture at a time.
 #ifndef ZYRCAM_TOOLS_LOG_CAPTURE_H
 #define ZYRCAM_TOOLS_LOG_CAPTURE_H
 
-#include <zyrcam/ulog/ULogger.h>
+#include <zyrcam/logstate/RecordingLogger.h>
+#include <zyrcam/logstate/ScopedLoggerState.h>
 
 #include <vector>
 
@@ -24,7 +25,7 @@ public:
     std::vector<LogLine> take();
 
 private:
-    NSCam::Utils::ULog::ULogger* mPreviousLogger;
+    logstate::ScopedLoggerState mLoggerState;
     int mPreviousMinimumPriority;
 };
 

@@ -1,7 +1,6 @@
 #include "ScopedVerbosity.h"
 
 #include <android/log.h>
-#include <zyrcam/ulog/ULogger.h>
 
 #include <limits>
 
@@ -9,21 +8,15 @@ namespace zyrcam::croputil {
 
 using NSCam::Utils::ULog::ULogger;
 
-ScopedVerbosity::ScopedVerbosity(bool verbose)
-    : mActive(verbose),
-      mLevel(ULogger::sDetailsLevel),
-      mMask(ULogger::sNormalDetailsMask),
-      mPriority(ANDROID_LOG_DEFAULT) {
-    if (!mActive) return;
-    ULogger::sDetailsLevel = std::numeric_limits<std::uint32_t>::max();
-    ULogger::sNormalDetailsMask = std::numeric_limits<std::uint32_t>::max();
+ScopedVerbosity::ScopedVerbosity(bool verbose) : mPriority(ANDROID_LOG_DEFAULT) {
+    if (!verbose) return;
+    constexpr std::uint32_t kEverything = std::numeric_limits<std::uint32_t>::max();
+    mLoggerState.emplace(ULogger::sMode, kEverything, kEverything);
     mPriority = __android_log_set_minimum_priority(ANDROID_LOG_DEBUG);
 }
 
 ScopedVerbosity::~ScopedVerbosity() {
-    if (!mActive) return;
-    ULogger::sDetailsLevel = mLevel;
-    ULogger::sNormalDetailsMask = mMask;
+    if (!mLoggerState) return;
     __android_log_set_minimum_priority(mPriority);
 }
 

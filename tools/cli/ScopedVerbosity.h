@@ -4,7 +4,9 @@
 #ifndef ZYRCAM_TOOLS_SCOPED_VERBOSITY_H
 #define ZYRCAM_TOOLS_SCOPED_VERBOSITY_H
 
-#include <cstdint>
+#include <zyrcam/logstate/ScopedLoggerState.h>
+
+#include <optional>
 
 namespace zyrcam::croputil {
 
@@ -17,9 +19,7 @@ public:
     ScopedVerbosity& operator=(const ScopedVerbosity&) = delete;
 
 private:
-    bool mActive;
-    std::uint32_t mLevel;
-    std::uint32_t mMask;
+    std::optional<logstate::ScopedLoggerState> mLoggerState;  // only when verbose
     int mPriority;
 };
 

@@ -363,14 +363,10 @@ void recheckEvent(CorrectionEvent& event) {
     }
 }
 
-SilencedLibraryLog::SilencedLibraryLog() : mMode(ULogger::sMode), mLevel(ULogger::sDetailsLevel) {
-    ULogger::sMode = 0;
-    ULogger::sDetailsLevel = 0;
-}
+// No output and no level: no site passes its gate. The mask stays as it was.
+SilencedLibraryLog::SilencedLibraryLog()
+    : mState(logstate::LoggerSettings{0, 0, ULogger::sNormalDetailsMask}) {}
 
-SilencedLibraryLog::~SilencedLibraryLog() {
-    ULogger::sMode = mMode;
-    ULogger::sDetailsLevel = mLevel;
-}
+SilencedLibraryLog::~SilencedLibraryLog() = default;
 
 }  // namespace zyrcam::logread

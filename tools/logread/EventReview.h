@@ -3,6 +3,8 @@
 #ifndef ZYRCAM_LOGREAD_EVENT_REVIEW_H
 #define ZYRCAM_LOGREAD_EVENT_REVIEW_H
 
+#include <zyrcam/logstate/ScopedLoggerState.h>
+
 #include "CorrectionEvent.h"
 
 namespace zyrcam::logread {
@@ -26,7 +28,7 @@ public:
     SilencedLibraryLog& operator=(const SilencedLibraryLog&) = delete;
 
 private:
-    unsigned mMode, mLevel;
+    logstate::ScopedLoggerState mState;
 };
 
 }  // namespace zyrcam::logread
