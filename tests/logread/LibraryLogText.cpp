@@ -106,7 +106,7 @@ std::string formatEntries(const std::vector<LogEntry>& entries,
     return text;
 }
 
-// Captured once: every caught assertion leaves liblog's aborter lock held (see FatalCapture.h),
+// Captured once: every caught assertion leaves liblog's aborter lock held (see AssertionRoute.h),
 // which ThreadSanitizer counts, so the same entries are stamped anew instead.
 const std::vector<LogEntry>& capturedMessageKinds() {
     using namespace NSCam::Feature::CropUtils;

@@ -1,7 +1,8 @@
 // Catches the library's process-ending assertion in-process.
 //
-// An aborter installed with __android_log_set_aborter throws FatalAbort, which unwinds out of
-// __android_log_assert and the library call back to the test. This works where fork()-based death
+// Inside captureFatal this thread's assertions are routed (zyrcam/logstate/AssertionRoute.h) to a
+// handler that throws FatalAbort, which unwinds out of __android_log_assert and the library call
+// back to the test. This works where fork()-based death
 // tests cannot run (arm64 under qemu-user), so every fatal path is checked the same way everywhere.
 #ifndef ZYRCAM_TESTS_FATAL_CAPTURE_H
 #define ZYRCAM_TESTS_FATAL_CAPTURE_H
@@ -16,7 +17,7 @@ struct FatalAbort {
     std::string message;  // the assertion text as liblog formatted it
 };
 
-// Runs `call` with the throwing aborter in force for this thread; returns the assertion message
+// Runs `call` with the throwing route in force for this thread; returns the assertion message
 // when the call ended through the assertion, nothing when it returned normally. Any number of
 // threads may capture at once.
 std::optional<std::string> captureFatal(const std::function<void()>& call);
