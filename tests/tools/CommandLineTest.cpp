@@ -620,7 +620,7 @@ TEST(CommandLine, JsonKeepsTypesAndNamesItsSchema) {
     // A warning is priority 5, level "warn", whichever output the logger's mode sends it to.
     for (const std::uint32_t mode : {0x1u, 0x2u}) {
         SCOPED_TRACE(mode);
-        const test::ScopedLoggerSettings settings(mode, 2);
+        const test::ScopedLoggerState settings(mode, 2);
         const nlohmann::json warned =
                 nlohmann::json::parse(croputil({"out-of-bound", "--crop", "-10,20,100,50", "--max",
                                                 "1920x1080", "--json"})
