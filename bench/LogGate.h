@@ -25,8 +25,7 @@ inline const char* gateName(WarnGate gate) { return gate == WarnGate::Open ? "op
 // no warning site passes (errors still go to the NullLogger). The mask is left as it was.
 class ScopedWarnGate {
 public:
-    explicit ScopedWarnGate(WarnGate gate)
-        : mState(nullLogger(), settingsFor(gate)) {}
+    explicit ScopedWarnGate(WarnGate gate) : mState(nullLogger(), settingsFor(gate)) {}
 
 private:
     using ULogger = NSCam::Utils::ULog::ULogger;

@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzInput in(data, size);
-    in.byte();  // the type selector: both directions run on every input
+    in.byte();                       // the type selector: both directions run on every input
     readLoggerSettings(in).apply();  // the conversions log nothing either way
     const MRectF floats = in.rect<MRectF>();
     const MRect ints = in.rect<MRect>();

@@ -8,6 +8,7 @@
 #ifndef ZYRCAM_FUZZ_FUZZ_SUPPORT_H
 #define ZYRCAM_FUZZ_FUZZ_SUPPORT_H
 
+#include <unistd.h>
 #include <zyrcam/logstate/AssertionRoute.h>
 #include <zyrcam/logstate/ScopedLoggerState.h>
 #include <zyrcam/types/Geometry.h>
@@ -19,7 +20,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <unistd.h>
 #include <string>
 #include <type_traits>
 

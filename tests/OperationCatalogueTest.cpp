@@ -103,8 +103,12 @@ void expectEachCaseDoesWhatItSays() {
     }
 }
 
-TEST(OperationCatalogueTest, EachIntegerCaseDoesWhatItSays) { expectEachCaseDoesWhatItSays<MRect>(); }
+TEST(OperationCatalogueTest, EachIntegerCaseDoesWhatItSays) {
+    expectEachCaseDoesWhatItSays<MRect>();
+}
 
-TEST(OperationCatalogueTest, EachFloatCaseDoesWhatItSays) { expectEachCaseDoesWhatItSays<MRectF>(); }
+TEST(OperationCatalogueTest, EachFloatCaseDoesWhatItSays) {
+    expectEachCaseDoesWhatItSays<MRectF>();
+}
 
 }  // namespace

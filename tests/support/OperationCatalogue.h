@@ -37,8 +37,8 @@ enum class CropEffect {
 // What a call returns besides the crop. Building it allocates nothing, so that the allocations a
 // call makes are the library's.
 struct Returned {
-    std::string text;      // a text form or key name (the library's own string); "true"/"false"
-    NSCam::MRect rect{};   // a conversion to MRect
+    std::string text;       // a text form or key name (the library's own string); "true"/"false"
+    NSCam::MRect rect{};    // a conversion to MRect
     NSCam::MRectF rectF{};  // a conversion to MRectF
 };
 
@@ -117,8 +117,8 @@ std::vector<OperationCase<T>> everyOperation() {
     std::vector<OperationCase<T>> cases;
     const auto add = [&cases](std::string name, const char* operation, int parameters, K kind,
                               E effect, T crop, std::function<Returned(T&)> call) {
-        cases.push_back({std::move(name), operation, parameters, kind, effect, crop,
-                         std::move(call)});
+        cases.push_back(
+                {std::move(name), operation, parameters, kind, effect, crop, std::move(call)});
     };
     // A correction or transform, which returns nothing.
     const auto correction = [&add](const char* operation, int parameters, const std::string& what,
@@ -133,8 +133,7 @@ std::vector<OperationCase<T>> everyOperation() {
     // ---- Conversions, text forms, key names ----
     if constexpr (kFloat) {
         add("transferToMRect", "transferToMRect", 1, K::Conversion, E::Keeps,
-            MRectF{2.5f, -2.5f, 1e10f, -0.4f},
-            [](T& c) {
+            MRectF{2.5f, -2.5f, 1e10f, -0.4f}, [](T& c) {
                 Returned r;
                 r.rect = CropUtils::transferToMRect(c);
                 return r;
@@ -146,8 +145,7 @@ std::vector<OperationCase<T>> everyOperation() {
             });
     } else {
         add("transferToMRectF", "transferToMRectF", 1, K::Conversion, E::Keeps,
-            MRect{16777217, -3, 0, INT32_MIN},
-            [](T& c) {
+            MRect{16777217, -3, 0, INT32_MIN}, [](T& c) {
                 Returned r;
                 r.rectF = CropUtils::transferToMRectF(c);
                 return r;
@@ -163,19 +161,19 @@ std::vector<OperationCase<T>> everyOperation() {
     add("toString, a frame", "toString", 1, K::TextForm, E::Keeps, T{-1, 2, 1920, 1080},
         [](T& c) { return returnedText(CropUtils::toString(c)); });
     for (const std::int32_t precision : {-1, 0, 3, 100}) {
-        add("toStringWPrecision " + std::to_string(precision), "toStringWPrecision", 2,
-            K::TextForm, E::Keeps, rect<T>(1.0f / 3, -2.5f, 1920, 1080),
-            [precision](T& c) {
+        add("toStringWPrecision " + std::to_string(precision), "toStringWPrecision", 2, K::TextForm,
+            E::Keeps, rect<T>(1.0f / 3, -2.5f, 1920, 1080), [precision](T& c) {
                 return returnedText(CropUtils::toStringWPrecision(c, precision));
             });
     }
     add("toStringWPrecision 3, a frame", "toStringWPrecision", 2, K::TextForm, E::Keeps,
-        T{-1, 2, 1920, 1080}, [](T& c) { return returnedText(CropUtils::toStringWPrecision(c, 3)); });
+        T{-1, 2, 1920, 1080},
+        [](T& c) { return returnedText(CropUtils::toStringWPrecision(c, 3)); });
     for (const std::int32_t key : {0, 2, 5, 9, 10, -1}) {
-        add("getCropFeatureKeyName " + std::to_string(key), "getCropFeatureKeyName", 1,
-            K::KeyName, E::Keeps, T{}, [key](T&) {
-                return returnedText(
-                        CropUtils::getCropFeatureKeyName(static_cast<CropUtils::CropFeatureKey>(key)));
+        add("getCropFeatureKeyName " + std::to_string(key), "getCropFeatureKeyName", 1, K::KeyName,
+            E::Keeps, T{}, [key](T&) {
+                return returnedText(CropUtils::getCropFeatureKeyName(
+                        static_cast<CropUtils::CropFeatureKey>(key)));
             });
     }
 
@@ -188,8 +186,8 @@ std::vector<OperationCase<T>> everyOperation() {
                outOfBound(kLargeMaxSize));
     correction(kOutOfBound, 4, "corner", K::Correction, E::Changes, rect<T>(-10, -20, 640, 480),
                outOfBound(kLargeMaxSize));
-    correction(kOutOfBound, 4, "far edge", K::Correction, E::Changes,
-               rect<T>(3900, 2900, 640, 480), outOfBound(kLargeMaxSize));
+    correction(kOutOfBound, 4, "far edge", K::Correction, E::Changes, rect<T>(3900, 2900, 640, 480),
+               outOfBound(kLargeMaxSize));
     correction(kOutOfBound, 4, "small corner", K::Correction, E::Changes, T{-4, -2, 100, 50},
                outOfBound(kMaxSize));
     correction(kOutOfBound, 4, "corner and far edge", K::Correction, E::Changes,
@@ -227,8 +225,7 @@ std::vector<OperationCase<T>> everyOperation() {
     correction(kAspect, 4, "zero reference width, 16:9", K::Correction, E::KeepsWithAWarning,
                T{0, 0, 1920, 1080}, aspect({0, 9}));
     correction(kAspect, 4, "zero reference width, 640x480 at 0", K::Correction,
-               E::KeepsWithAWarning,
-               T{0, 0, 1920, 1080}, aspect({0, 480}));
+               E::KeepsWithAWarning, T{0, 0, 1920, 1080}, aspect({0, 480}));
 
     const auto p1 = [](MSize max, std::int32_t binNum, MSize minSize) {
         return [max, binNum, minSize](T& c) {
@@ -250,10 +247,10 @@ std::vector<OperationCase<T>> everyOperation() {
                p1(kMaxSize, 0, kMinSize));
     correction(kP1, 7, "zero minimum", K::Correction, E::EndsProcess, rect<T>(0, 0, 100, 100),
                p1(kLargeMaxSize, 1, {0, 480}));
-    correction(kP1, 7, "zero minimum, 640x480", K::Correction, E::EndsProcess,
-               T{0, 0, 640, 480}, p1(kMaxSize, 1, {0, 480}));
-    correction(kP1, 7, "negative corner", K::Correction, E::EndsProcess,
-               rect<T>(-4, 0, 5000, 5000), p1(kLargeMaxSize, 1, {640, 480}));
+    correction(kP1, 7, "zero minimum, 640x480", K::Correction, E::EndsProcess, T{0, 0, 640, 480},
+               p1(kMaxSize, 1, {0, 480}));
+    correction(kP1, 7, "negative corner", K::Correction, E::EndsProcess, rect<T>(-4, 0, 5000, 5000),
+               p1(kLargeMaxSize, 1, {640, 480}));
     correction(kP1, 7, "negative corner, 640x480", K::Correction, E::EndsProcess,
                T{-8, 0, 640, 480}, p1(kMaxSize, 1, kMinSize));
 
@@ -313,13 +310,13 @@ std::vector<OperationCase<T>> everyOperation() {
 
     const auto otherDomain = [&add](std::int32_t sensorId, std::int32_t src, std::int32_t dst,
                                     E effect, T crop) {
-        add("transformOtherTgDomainIfNeed " + std::to_string(sensorId) + " " +
-                    std::to_string(src) + "->" + std::to_string(dst) + ", " + bitsText(crop),
+        add("transformOtherTgDomainIfNeed " + std::to_string(sensorId) + " " + std::to_string(src) +
+                    "->" + std::to_string(dst) + ", " + bitsText(crop),
             "transformOtherTgDomainIfNeed", 4, K::Transform, effect, crop,
             [sensorId, src, dst](T& c) {
-                return returnedText(
-                        CropUtils::transformOtherTgDomainIfNeed(sensorId, src, dst, c) ? "true"
-                                                                                       : "false");
+                return returnedText(CropUtils::transformOtherTgDomainIfNeed(sensorId, src, dst, c)
+                                            ? "true"
+                                            : "false");
             });
     };
     for (const std::int32_t sensorId : {0, 7}) {

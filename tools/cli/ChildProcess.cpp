@@ -1,10 +1,10 @@
 #include "ChildProcess.h"
 
 #include <android/log.h>
-#include <zyrcam/logstate/AssertionRoute.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zyrcam/logstate/AssertionRoute.h>
 
 #include <cerrno>
 #include <cstdio>
