@@ -137,6 +137,9 @@ TEST(P1MinSizeTest, FloatEffectsOfTheEnlargement) {
             // 65536 * 65536 wraps to 0 in both: 0 / 0 gives a NaN ratio, so the height and y are
             // NaN, and a NaN y passes the bound test.
             {"scaled minimum wraps to 0x0", {65536, 65536}, 65536, {4000, 3000}, {0, 0, -5, -5}, {2000, kNaN, 0, kNaN}, true},
+            // Only the height wraps to 0: the ratio is infinite, and the height-short width
+            // inf * 0 is a NaN, made 0x7fc00000 (kNaN) on every target, as x does.
+            {"scaled height wraps to 0", {640, 65536}, 65536, {4000, 3000}, {0, 0, 5e7f, -5}, {kNaN, 1500, kNaN, 0}, true},
     };
     // clang-format on
     for (const MinSizeCase<MRectF>& c : floatCases) checkMinSizeCase(c);

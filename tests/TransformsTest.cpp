@@ -33,6 +33,12 @@ constexpr simplifiedMatrix kIdentity{1.0f, 0.0f, 1.0f, 0.0f};
 constexpr std::uint32_t kAndroidAndPlainLogger = 0x3;
 constexpr std::uint32_t kEveryGateOpen = 0xFFFFFFFF;
 
+float floatFromBits(std::uint32_t bits) {
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
 bool sameMatrix(const simplifiedMatrix& a, const simplifiedMatrix& b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
@@ -170,6 +176,50 @@ TEST_F(TransformsTest, ResultsFollowTheRoundingRulesOfEachType) {
     transformTgDomain(0, 0, fused);
     EXPECT_RECT_EQ(fused, (MRectF{0x1p-11f, 0.0f, 0.0f, 0.0f}));
     EXPECT_TRUE(log.silent());
+}
+
+// The NaNs of the device (arm64) on every target: a NaN that an operation creates is 0x7fc00000; one
+// that comes in keeps its sign and payload, made quiet; of two NaN operands (a matrix field and a
+// crop field meet in one product) the first signalling one wins, else the first.
+TEST_F(TransformsTest, NaNsComeOutAsOnTheDevice) {
+    const float quietA = floatFromBits(0x7fc00001u);
+    const float quietNegative = floatFromBits(0xffc00002u);
+    const float signallingA = floatFromBits(0x7f800003u);
+    const float signallingNegative = floatFromBits(0xff800004u);
+    const float quietOfSignallingA = floatFromBits(0x7fc00003u);
+    const float quietOfSignallingNegative = floatFromBits(0xffc00004u);
+    const float deviceNaN = floatFromBits(0x7fc00000u);
+    const float inf = std::numeric_limits<float>::infinity();
+
+    struct Row {
+        const char* name;
+        NSCamHW::simplifiedMatrix matrix;
+        MRectF crop;
+        MRectF expected;
+    };
+    // new x = offsetX + scaleX * x, new w = scaleX * w (scale first in each product).
+    // clang-format off
+    const Row rows[] = {
+            {"one quiet NaN keeps its sign and payload", {1.0f, 0.0f, 1.0f, 0.0f}, {quietNegative, 0, quietA, 1}, {quietNegative, 0, quietA, 1}},
+            {"one signalling NaN is made quiet", {1.0f, 0.0f, 2.0f, 0.0f}, {signallingA, 0, 1, signallingNegative}, {quietOfSignallingA, 0, 1, quietOfSignallingNegative}},
+            {"two quiet NaNs: the first", {quietA, 0.0f, quietNegative, 0.0f}, {0, 0, quietNegative, quietA}, {quietA, quietNegative, quietA, quietNegative}},
+            // x86-64 alone would keep the first operand here.
+            {"quiet then signalling: the signalling one", {quietA, 0.0f, quietNegative, 0.0f}, {1, 1, signallingNegative, signallingA}, {quietA, quietNegative, quietOfSignallingNegative, quietOfSignallingA}},
+            {"signalling then quiet: the signalling one", {signallingA, 0.0f, signallingNegative, 0.0f}, {1, 1, quietNegative, quietA}, {quietOfSignallingA, quietOfSignallingNegative, quietOfSignallingA, quietOfSignallingNegative}},
+            {"two signalling NaNs: the first", {signallingA, 0.0f, 1.0f, 0.0f}, {0, 0, signallingNegative, 1}, {quietOfSignallingA, 0, quietOfSignallingA, 1}},
+            // The offset is added to the (quiet) product: the offset comes first.
+            {"NaN offset plus NaN product: the offset", {1.0f, quietNegative, 1.0f, signallingA}, {quietA, quietA, 1, 1}, {quietNegative, quietOfSignallingA, 1, 1}},
+            {"created: 0 * inf and inf - inf", {0.0f, 0.0f, 1.0f, -inf}, {inf, inf, inf, 1}, {deviceNaN, deviceNaN, deviceNaN, 1}},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        hw.answerRequest(HwTransRequest::FromActive, 0, row.matrix);
+        MRectF crop = row.crop;
+        transformTgDomain(0, 0, crop);
+        EXPECT_RECT_EQ(crop, row.expected);
+    }
+
 }
 
 TEST_F(TransformsTest, OtherTgDomainCombinesTheMatricesBeforeApplyingThem) {

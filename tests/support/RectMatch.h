@@ -1,14 +1,14 @@
 // The one rectangle comparison of the tests: MRect field by field, MRectF bit for bit, so that
-// 0.0 and -0.0 differ and a value one ulp away is caught. An expected NaN matches any NaN: which
-// NaN an operation on a NaN yields (sign, payload) differs between architectures and is not
-// something callers can rely on.
+// 0.0 and -0.0 differ, a value one ulp away is caught, and a NaN must have the expected sign and
+// payload: the library gives every target the device's NaNs (0x7fc00000 for one an operation
+// creates, an incoming one made quiet).
 #ifndef ZYRCAM_TESTS_RECT_MATCH_H
 #define ZYRCAM_TESTS_RECT_MATCH_H
 
 #include <gtest/gtest.h>
 #include <zyrcam/types/Geometry.h>
 
-#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -26,14 +26,25 @@ inline std::string describeRect(const NSCam::MRect& r) {
     return text;
 }
 
-// Hex floats show the exact value; the decimal form is for reading.
-inline std::string describeRect(const NSCam::MRectF& r) {
-    char text[256];
-    std::snprintf(text, sizeof text, "MRectF{%a, %a, %a, %a} = {%.9g, %.9g, %.9g, %.9g}",
-                  static_cast<double>(r.x), static_cast<double>(r.y), static_cast<double>(r.w),
-                  static_cast<double>(r.h), static_cast<double>(r.x), static_cast<double>(r.y),
-                  static_cast<double>(r.w), static_cast<double>(r.h));
+// Hex floats show the exact value, a NaN its bits; the decimal form is for reading.
+inline std::string describeField(float value) {
+    char text[32];
+    if (value != value) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        std::snprintf(text, sizeof text, "nan:%08x", static_cast<unsigned>(bits));
+    } else {
+        std::snprintf(text, sizeof text, "%a", static_cast<double>(value));
+    }
     return text;
+}
+
+inline std::string describeRect(const NSCam::MRectF& r) {
+    char decimal[128];
+    std::snprintf(decimal, sizeof decimal, "{%.9g, %.9g, %.9g, %.9g}", static_cast<double>(r.x),
+                  static_cast<double>(r.y), static_cast<double>(r.w), static_cast<double>(r.h));
+    return "MRectF{" + describeField(r.x) + ", " + describeField(r.y) + ", " + describeField(r.w) +
+           ", " + describeField(r.h) + "} = " + decimal;
 }
 
 inline bool sameRect(const NSCam::MRect& a, const NSCam::MRect& b) {
@@ -41,7 +52,6 @@ inline bool sameRect(const NSCam::MRect& a, const NSCam::MRect& b) {
 }
 
 inline bool sameField(float actual, float expected) {
-    if (std::isnan(expected)) return std::isnan(actual);
     return std::memcmp(&actual, &expected, sizeof(float)) == 0;
 }
 

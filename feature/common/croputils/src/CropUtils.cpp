@@ -5,6 +5,7 @@
 #include <iterator>
 #include <type_traits>
 
+#include "DeviceNaN.h"
 #include "Int32Conversions.h"
 #include "LogSites.h"
 #include "RectText.h"
@@ -29,10 +30,15 @@ recttext::BoundedText<T> cropText(const T& crop) {
 static_assert(std::is_trivially_destructible_v<recttext::BoundedText<MRect>> &&
               std::is_trivially_destructible_v<recttext::BoundedText<MRectF>>);
 
-// new = offset + scale * old, the product rounded to float before the addition.
+// new = offset + scale * old, the product rounded to float before the addition. A matrix field or
+// a float crop field may be infinite or NaN: 0 * inf and inf - inf create NaNs.
 inline float mapCoordinate(float scale, float offset, float value) {
-    const float scaled = scale * value;
-    return offset + scaled;
+    const float scaled = withDeviceNaN(scale * value, scale, value);
+    return withDeviceNaN(offset + scaled, offset, scaled);
+}
+
+inline float mapSize(float scale, float value) {
+    return withDeviceNaN(scale * value, scale, value);
 }
 
 template <typename T>
@@ -43,8 +49,8 @@ void applyMatrix(const NSCamHW::simplifiedMatrix& m, T& crop) {
     const float h = static_cast<float>(crop.h);
     const float newX = mapCoordinate(m.scaleX, m.offsetX, x);
     const float newY = mapCoordinate(m.scaleY, m.offsetY, y);
-    const float newW = m.scaleX * w;
-    const float newH = m.scaleY * h;
+    const float newW = mapSize(m.scaleX, w);
+    const float newH = mapSize(m.scaleY, h);
     if constexpr (kIsFloatRect<T>) {
         crop = MRectF{newX, newY, newW, newH};
     } else {
@@ -163,6 +169,7 @@ void refineOutOfBound(std::int32_t /*sensorId*/, std::int32_t /*sensorMode*/, co
                       T& crop) {
     if (!isOutOfBound(maxSize, crop)) return;
     if constexpr (kIsFloatRect<T>) {
+        // maxW - w creates no NaN (maxW is finite) and meets no NaN (a NaN w fails the test).
         const float maxW = static_cast<float>(maxSize.w);
         const float maxH = static_cast<float>(maxSize.h);
         logWarn("[%s] out of Bound, please check crop region %s", cropText(crop).c_str());
@@ -240,13 +247,16 @@ void refineCropFromAspectRatio(std::int32_t sensorId, const MSize& referSize, T&
     const float width = static_cast<float>(crop.w);
     const float height = static_cast<float>(crop.h);
 
+    // The ratios are finite or infinite here, and the reference ratio is neither 0 nor infinite, so
+    // the new size and the halves create no NaN; the sums and differences of the centre and the new
+    // corner can (inf - inf).
     float centreX;
     float centreY;
     if constexpr (kIsFloatRect<T>) {
         const float halfW = crop.w * 0.5f;
         const float halfH = crop.h * 0.5f;
-        centreX = crop.x + halfW;
-        centreY = crop.y + halfH;
+        centreX = withDeviceNaN(crop.x + halfW, crop.x, halfW);
+        centreY = withDeviceNaN(crop.y + halfH, crop.y, halfH);
     } else {
         // Integer centre: halves truncate toward zero, sums in 64 bits.
         centreX = static_cast<float>(std::int64_t{crop.x} + crop.w / 2);
@@ -260,14 +270,14 @@ void refineCropFromAspectRatio(std::int32_t sensorId, const MSize& referSize, T&
         newSize = width / referRatio;
         const float halfKept = width * 0.5f;
         const float halfNew = newSize * 0.5f;
-        newX = centreX - halfKept;
-        newY = centreY - halfNew;
+        newX = withDeviceNaN(centreX - halfKept, centreX, halfKept);
+        newY = withDeviceNaN(centreY - halfNew, centreY, halfNew);
     } else {
         newSize = referRatio * height;
         const float halfNew = newSize * 0.5f;
         const float halfKept = height * 0.5f;
-        newX = centreX - halfNew;
-        newY = centreY - halfKept;
+        newX = withDeviceNaN(centreX - halfNew, centreX, halfNew);
+        newY = withDeviceNaN(centreY - halfKept, centreY, halfKept);
     }
 
     if constexpr (kIsFloatRect<T>) {
@@ -321,25 +331,31 @@ void refineCropFromP1MinSize(std::int32_t sensorId, std::int32_t sensorMode, con
         logWarn("[%s] sensorId:%d sensorMode:%d, crop %s < minSize:%dx%d", sensorId, sensorMode,
                 cropText(crop).c_str(), minW, minH);
 
-        const float ratio = static_cast<float>(minW) / static_cast<float>(minH);
+        // A scaled minimum that wraps to 0 makes the ratio 0, infinite or 0 / 0, and then the
+        // quotient and the products below can create NaNs; the margins then only carry them.
+        const float minWFloat = static_cast<float>(minW);
+        const float minHFloat = static_cast<float>(minH);
+        const float ratio = withDeviceNaN(minWFloat / minHFloat, minWFloat, minHFloat);
+        const auto widthFromHeight = [ratio, minHFloat] {
+            return withDeviceNaN(ratio * minHFloat, ratio, minHFloat);
+        };
         float newW;
         float newH;
         if (crop.w < minWField) {
-            newW = static_cast<float>(minW);
-            newH = newW / ratio;
+            newW = minWFloat;
+            newH = withDeviceNaN(newW / ratio, newW, ratio);
             crop.w = store(newW);
             crop.h = store(newH);
-            const bool heightStillShort =
-                    kIsFloatRect<T> ? newH < static_cast<float>(minH) : crop.h < minHField;
+            const bool heightStillShort = kIsFloatRect<T> ? newH < minHFloat : crop.h < minHField;
             if (heightStillShort) {
-                newW = ratio * static_cast<float>(minH);
-                newH = static_cast<float>(minH);
+                newW = widthFromHeight();
+                newH = minHFloat;
                 crop.w = store(newW);
                 crop.h = store(newH);
             }
         } else {
-            newW = ratio * static_cast<float>(minH);
-            newH = static_cast<float>(minH);
+            newW = widthFromHeight();
+            newH = minHFloat;
             crop.w = store(newW);
             crop.h = store(newH);
         }
@@ -460,9 +476,9 @@ bool transformOtherTgDomainIfNeed(std::int32_t sensorId, std::int32_t srcSensorM
         helper.getMatrixToActive(static_cast<std::uint32_t>(srcSensorMode), fromSrc)) {
         // Combined first (A after B), then applied once.
         const NSCamHW::simplifiedMatrix combined{
-                toDst.scaleX * fromSrc.scaleX,
+                mapSize(toDst.scaleX, fromSrc.scaleX),
                 mapCoordinate(toDst.scaleX, toDst.offsetX, fromSrc.offsetX),
-                toDst.scaleY * fromSrc.scaleY,
+                mapSize(toDst.scaleY, fromSrc.scaleY),
                 mapCoordinate(toDst.scaleY, toDst.offsetY, fromSrc.offsetY),
         };
         applyMatrix(combined, crop);

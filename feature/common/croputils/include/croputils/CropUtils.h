@@ -10,6 +10,14 @@
 // Arithmetic is IEEE single precision, each operation rounded on its own. Where a float result goes
 // into an MRect, "truncated" means toward zero and "rounded" means to the nearest integer with halves
 // away from zero; in both cases NaN gives 0 and values beyond the int32 range give its nearest end.
+//
+// NaNs in MRectF results are the same bits on every target, those of arm64 (the device): a NaN
+// that an operation creates from operands that are not NaNs (inf - inf, 0 * inf, inf / inf,
+// 0 / 0; from infinite fields, or a P1 minimum that wraps to 0) is the positive quiet NaN
+// 0x7fc00000; a NaN that comes in keeps its sign and payload and is made quiet (bit 22 set); of two
+// NaN operands of one operation (a transform's matrix field and a crop field) the first signalling
+// one wins, else the first, the operands taken as written: new x = offsetX + scaleX * x, new w =
+// scaleX * w. So a result checked on a host is the device's, bit for bit.
 #ifndef ZYRCAM_CROPUTILS_CROPUTILS_H
 #define ZYRCAM_CROPUTILS_CROPUTILS_H
 
