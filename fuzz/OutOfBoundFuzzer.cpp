@@ -1,7 +1,8 @@
 // refineOutOfBound: a crop inside the frame is left bit-identical; a crop no larger than the frame
-// ends inside it.
+// ends inside it up to the one rounding of its move.
 #include <croputils/CropUtils.h>
 
+#include <cmath>
 #include <cstdint>
 
 #include "FuzzMain.h"
@@ -25,13 +26,31 @@ bool fitsInSize(const NSCam::MRect& c, const NSCam::MSize& frame) {
     return c.w >= 0 && c.h >= 0 && c.w <= frame.w && c.h <= frame.h;
 }
 
-// Past 2^24 the frame's float edge is itself rounded, and maxSize - h rounded to a float spacing
-// wider than a pixel can put the moved edge a spacing past it: the property holds only where the
-// frame's edges are exact floats.
+// Against the frame's edges as floats, which the correction compares with.
 bool fitsInSize(const NSCam::MRectF& c, const NSCam::MSize& frame) {
-    constexpr std::int32_t kExactFloatLimit = 1 << 24;
-    return frame.w <= kExactFloatLimit && frame.h <= kExactFloatLimit && c.w >= 0.0f &&
-           c.h >= 0.0f && c.w <= static_cast<float>(frame.w) && c.h <= static_cast<float>(frame.h);
+    return c.w >= 0.0f && c.h >= 0.0f && c.w <= static_cast<float>(frame.w) &&
+           c.h <= static_cast<float>(frame.h);
+}
+
+// What the correction keeps of a crop no larger than the frame, on one axis. A start past the
+// edge becomes maxSize - size rounded to float, up to half a float spacing above the exact
+// difference, so the exact far edge may pass the frame's by that much: frame 16777215, size
+// 3817471.5 gives start 12959744 and an edge of 16777215.5, which float arithmetic rounds to
+// 16777216. A start left inside has a float sum start + size at most the frame's, so its exact
+// edge is within half a spacing above it as well. The edge is summed in double: rounding cannot
+// cross the bound, which is a double itself.
+bool endsInsideUpToOneRounding(float start, float size, std::int32_t frame) {
+    const float edge = static_cast<float>(frame);
+    const double halfSpacing = 0.5 * (static_cast<double>(std::nextafter(edge, INFINITY)) - edge);
+    return start >= 0.0f &&
+           static_cast<double>(start) + static_cast<double>(size) <= edge + halfSpacing;
+}
+
+bool endsInside(const NSCam::MRect& c, const NSCam::MSize& frame) { return inside(c, frame); }
+
+bool endsInside(const NSCam::MRectF& c, const NSCam::MSize& frame) {
+    return endsInsideUpToOneRounding(c.x, c.w, frame.w) &&
+           endsInsideUpToOneRounding(c.y, c.h, frame.h);
 }
 
 }  // namespace
@@ -52,7 +71,8 @@ void fuzzOperation(FuzzInput& in, const LoggerSettings& settings) {
     check(sameBits(crop.w, original.w) && sameBits(crop.h, original.h),
           "the correction resized the crop");
     if (!anyNaN(original) && fitsInSize(original, maxSize)) {
-        check(inside(crop, maxSize), "a crop no larger than the frame ends outside it");
+        check(endsInside(crop, maxSize),
+              "a crop no larger than the frame ends outside it by more than one rounding");
     }
 }
 

@@ -81,8 +81,19 @@ def write_geometry_seeds():
         write("sensor_geometry_fuzzer", name, text + b"\0" + GEOMETRY_REQUESTS)
 
 
+# Inputs that once broke a property, kept as seeds: (target, name, bytes).
+REGRESSIONS = [
+    # A crop no larger than the frame whose move rounds up: x = 16777215 - 3817471.5 rounds to
+    # 12959744, and x + w = 16777215.5 rounds to 16777216, one past the frame.
+    ("out_of_bound_fuzzer", "move-rounds-past-edge",
+     head(True, "closed") + i32(0, 0, 16777215, 3842) + f32(2.66e36, -9.1e-20, 3817471.5, 0)),
+]
+
+
 def main():
     write_geometry_seeds()
+    for target, name, data in REGRESSIONS:
+        write(target, name, data)
     for settings in SETTINGS:
         write("conversions_fuzzer", settings,
               head(True, settings) + f32(2.5, -2.5, 1e10, NAN) + i32(16777217, -3, 0, INT_MIN))

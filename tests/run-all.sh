@@ -5,7 +5,9 @@
 #   tests/run-all.sh                # every stage
 #   tests/run-all.sh host asan      # only the named stages (see STAGES below)
 #   JOBS=2 tests/run-all.sh         # at most 2 compilers, tests or fuzzers at once (default: nproc)
-#   FUZZ_SECONDS=300 tests/run-all.sh fuzz   # every fuzz target for 300 s (FUZZ_SEED=N repeats a run)
+#   FUZZ_SECONDS=300 tests/run-all.sh fuzz   # every fuzz target for 300 s
+#   FUZZ_SEED=N tests/run-all.sh fuzz        # the mutations of a run that printed "fuzz seed N"
+#   FUZZ_SEED=random FUZZ_SECONDS=3600 tests/run-all.sh fuzz   # a long run with fresh mutations
 #
 # The arm64 stages add the arm64 architecture to dpkg (dpkg --add-architecture arm64) to install
 # Debian's arm64 builds of liblog and GoogleTest.
@@ -161,15 +163,35 @@ stage_tsan() {
     run_preset tsan
 }
 
-# Fuzzes one target for the given seconds from its seeds, keeping new inputs in runs/<target>/corpus;
-# prints one line, or the end of the fuzzer's log when it fails. -close_fd_mask=2 keeps liblog's
-# assertion message of every process-ending request out of the log (libFuzzer, the sanitizers and
-# the targets' checks report on a copy of standard error). FUZZ_SEED repeats a run's mutations.
+# The libFuzzer seed of the fuzz stage: FUZZ_SEED when given; else derived from the commit checked
+# out (its first 7 hex digits, plus 1: libFuzzer takes 0 as "pick one"), so that CI runs the same
+# mutations for the same commit and a failure can be replayed; 1 outside a git checkout. "random"
+# leaves the choice to libFuzzer, which prints its seed.
+fuzz_seed() {
+    if [ -n "${FUZZ_SEED:-}" ]; then
+        printf '%s\n' "$FUZZ_SEED"
+        return
+    fi
+    local commit
+    if commit="$(git -C "$here" rev-parse --verify -q HEAD 2>/dev/null)" &&
+            [[ "$commit" =~ ^[0-9a-f]{7} ]]; then
+        printf '%d\n' "$((16#${commit:0:7} + 1))"
+    else
+        printf '1\n'
+    fi
+}
+
+# Fuzzes one target for the given seconds from its seeds with the given seed, starting from an
+# empty working corpus (so that a seed replays the same run) and keeping the new inputs in
+# runs/<target>/corpus; prints one line, or the end of the fuzzer's log when it fails.
+# -close_fd_mask=2 keeps liblog's assertion message of every process-ending request out of the log
+# (libFuzzer, the sanitizers and the targets' checks report on a copy of standard error).
 fuzz_target() {
-    local target="$1" seconds="$2" build="$3" runs="$4"
+    local target="$1" seconds="$2" build="$3" runs="$4" seed_value="$5"
     local work="$runs/$target"
     local seed=()
-    [ -n "${FUZZ_SEED:-}" ] && seed=(-seed="$FUZZ_SEED")
+    [ "$seed_value" != random ] && seed=(-seed="$seed_value")
+    rm -rf "$work/corpus"
     mkdir -p "$work/corpus"
     if (cd "$work" && "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 \
             -rss_limit_mb=2048 -close_fd_mask=2 -print_final_stats=1 "${seed[@]}" \
@@ -188,17 +210,19 @@ fuzz_target() {
 stage_fuzz() {
     install_packages "${HOST_PACKAGES[@]}" "${CLANG_PACKAGES[@]}"
     run_preset fuzz
-    local seconds="${FUZZ_SECONDS:-30}" build runs
+    local seconds="${FUZZ_SECONDS:-30}" build runs seed
     build="$(build_dir fuzz)"
     runs="$build/runs"
-    log "Fuzzing each target for ${seconds} s, ${jobs} at a time"
+    seed="$(fuzz_seed)"
+    log "Fuzzing each target for ${seconds} s, ${jobs} at a time, fuzz seed ${seed}" \
+        "(FUZZ_SEED=${seed} tests/run-all.sh fuzz repeats the mutations)"
     local target running=0 failed=0
     while read -r target; do
         if [ "$running" -ge "$jobs" ]; then
             wait -n || failed=1
             running=$((running - 1))
         fi
-        fuzz_target "$target" "$seconds" "$build" "$runs" &
+        fuzz_target "$target" "$seconds" "$build" "$runs" "$seed" &
         running=$((running + 1))
     done <"$build/fuzz/fuzzers.txt"
     while [ "$running" -gt 0 ]; do
@@ -206,7 +230,8 @@ stage_fuzz() {
         running=$((running - 1))
     done
     if [ "$failed" -ne 0 ]; then
-        echo "A fuzz target failed; reproduce with ${build}/fuzz/<target> <crash file>" >&2
+        echo "A fuzz target failed; reproduce with ${build}/fuzz/<target> <crash file>," \
+             "or the run with FUZZ_SEED=${seed} tests/run-all.sh fuzz" >&2
         exit 1
     fi
 }
@@ -227,8 +252,8 @@ if ! [[ "${FUZZ_SECONDS:-30}" =~ ^[1-9][0-9]*$ ]]; then
     echo "tests/run-all.sh: FUZZ_SECONDS='${FUZZ_SECONDS}': expected a positive whole number of seconds" >&2
     exit 2
 fi
-if ! [[ "${FUZZ_SEED:-1}" =~ ^[1-9][0-9]*$ ]]; then
-    echo "tests/run-all.sh: FUZZ_SEED='${FUZZ_SEED}': expected a positive whole number" >&2
+if ! [[ "${FUZZ_SEED:-1}" =~ ^([1-9][0-9]{0,8}|random)$ ]]; then
+    echo "tests/run-all.sh: FUZZ_SEED='${FUZZ_SEED}': expected a whole number from 1 to 999999999, or 'random'" >&2
     exit 2
 fi
 
