@@ -407,6 +407,25 @@ TEST(SensorGeometryFile, MalformedFilesNameTheProblem) {
              {"f.json: not valid JSON: parse error at line 2, column 14: number overflow parsing "
               "'1e999'"},
              {}},
+            // A NUL byte is never part of JSON text; nlohmann's parser would take it as the end
+            // of the input and read "123\0" (JSONTestSuite n_multidigit_number_then_00.json) as
+            // 123, and a good file followed by a NUL and garbage as that file.
+            {"NUL after a number",
+             std::string("123\0", 4),
+             {"f.json: not valid JSON: a NUL byte at byte offset 3 (line 1, column 3): JSON text "
+              "holds none"},
+             {}},
+            {"NUL and garbage after a good file",
+             std::string(kGoodFile) + std::string("\n\0garbage", 9),
+             {"f.json: not valid JSON: a NUL byte at byte offset " +
+              std::to_string(std::strlen(kGoodFile) + 1) +
+              " (line 14, column 0): JSON text holds none"},
+             {}},
+            {"NUL inside a string",
+             std::string("{\"sensors\": \"a\0b\"}", 17),
+             {"f.json: not valid JSON: a NUL byte at byte offset 14 (line 1, column 14): JSON "
+              "text holds none"},
+             {}},
             // Which of two values was meant is unknown: the object is not used.
             {"duplicate key in a sensor",
              R"({"sensors": [{"id": 0, "id": 7, "activeArray": [8, 8],

@@ -45,7 +45,10 @@ public:
     TreeBuilder(const std::string& text, const std::string& streamedKey,
                 const std::function<void(JsonValue&&, std::size_t)>& onElement,
                 const JsonTreeLimits& limits, JsonTree& tree)
-        : mText(text), mStreamedKey(streamedKey), mOnElement(onElement), mLimits(limits),
+        : mText(text),
+          mStreamedKey(streamedKey),
+          mOnElement(onElement),
+          mLimits(limits),
           mTree(tree) {}
 
     // nlohmann's SAX interface.
@@ -209,6 +212,15 @@ JsonTree parseJsonTree(const std::string& text, const std::string& streamedKey,
                        const std::function<void(JsonValue&&, std::size_t)>& onElement,
                        const JsonTreeLimits& limits) {
     JsonTree tree;
+    // JSON text never holds a NUL byte (not as white space, not unescaped in a string), and the
+    // parser would take one as the end of the input: "123\0garbage" would read as 123.
+    const std::size_t nul = text.find('\0');
+    if (nul != std::string::npos) {
+        tree.syntaxError = true;
+        tree.error = "a NUL byte at byte offset " + std::to_string(nul) + " (" +
+                     lineAndColumn(text, nul) + "): JSON text holds none";
+        return tree;
+    }
     TreeBuilder builder(text, streamedKey, onElement, limits, tree);
     tree.complete = Json::sax_parse(text, &builder);
     if (tree.complete) tree.error.clear();

@@ -46,7 +46,8 @@ struct JsonTree {
     std::size_t streamedElements = 0;
 };
 
-// Parses `text`. The elements of the first array that the top-level object gives under
+// Parses `text`; a NUL byte anywhere in it is a syntax error naming its byte offset (the parser
+// would end the input there). The elements of the first array that the top-level object gives under
 // `streamedKey` are handed to `onElement` (with their index) one at a time as each ends, and are
 // not kept: that array stays empty in the tree. Throws only std::bad_alloc.
 JsonTree parseJsonTree(const std::string& text, const std::string& streamedKey,
