@@ -16,6 +16,23 @@ namespace cu = NSCam::Feature::CropUtils;
     throw py::type_error("rect must be an MRect or an MRectF, got " + describe(rect));
 }
 
+// Every float32 is a whole multiple of 2^-149, whose exact decimal expansion has 149 fraction
+// digits (its last one a 5): 149 digits write every float exactly, and more only add zeros, up to
+// an 8.6 GB string at 2^31 - 1. A negative precision, which the library takes as six, is refused
+// too: 6 says it.
+constexpr std::int32_t kMaxTextPrecision = 149;
+
+std::int32_t toTextPrecision(py::handle precision) {
+    const std::int32_t digits = toInt32(precision, "precision");
+    if (digits < 0 || digits > kMaxTextPrecision) {
+        throw py::value_error("precision must be an int from 0 to " +
+                              std::to_string(kMaxTextPrecision) +
+                              " (the fraction digits of the exact value of every float32), got " +
+                              describe(precision));
+    }
+    return digits;
+}
+
 }  // namespace
 
 void bindConversions(py::module_& module) {
@@ -50,7 +67,7 @@ void bindConversions(py::module_& module) {
     module.def(
             "to_string_w_precision",
             [](py::object rect, py::object precision) {
-                const std::int32_t digits = toInt32(precision, "precision");
+                const std::int32_t digits = toTextPrecision(precision);
                 if (py::isinstance<MRect>(rect)) {
                     return cu::toStringWPrecision(rect.cast<MRect>(), digits);
                 }
@@ -60,7 +77,8 @@ void bindConversions(py::module_& module) {
                 refuseRect(rect);
             },
             py::arg("rect"), py::arg("precision"),
-            "The text form with `precision` fraction digits for MRectF (negative: six).");
+            "The text form with `precision` fraction digits for MRectF, 0 to 149: 149 write every "
+            "float32 exactly. MRect ignores the digits, within the same range.");
     module.def(
             "get_crop_feature_key_name",
             [](py::object key) {
@@ -69,7 +87,8 @@ void bindConversions(py::module_& module) {
                         py::isinstance<cu::CropFeatureKey>(key)
                                 ? static_cast<std::int32_t>(key.cast<cu::CropFeatureKey>())
                                 : toInt32(key, "key");
-                return std::string(cu::getCropFeatureKeyName(static_cast<cu::CropFeatureKey>(value)));
+                return std::string(
+                        cu::getCropFeatureKeyName(static_cast<cu::CropFeatureKey>(value)));
             },
             py::arg("key"), "The bracketed display name of a key, \"[Unknown]\" for other values.");
 }

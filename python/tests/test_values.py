@@ -3,6 +3,7 @@
 import pickle
 import struct
 
+import numpy as np
 import pytest
 
 import zyrcam_croputils as zc
@@ -68,6 +69,73 @@ def test_a_value_that_does_not_fit_gets_one_line_naming_it(make, error, message)
     text = str(caught.value)
     assert text.startswith(message)
     assert "\n" not in text
+
+
+class _IndexRaises:
+    def __index__(self):
+        raise RuntimeError("no index")
+
+
+class _IndexNotAnInt:
+    def __index__(self):
+        return 1.5
+
+
+class _FloatRaises:
+    def __float__(self):
+        raise ValueError("no float")
+
+
+# An argument whose conversion hook fails is refused as that argument, with the hook's error as the
+# cause; nothing is computed from a value the conversion did not get.
+@pytest.mark.parametrize(
+    "make, message",
+    [
+        (lambda: zc.refine_crop_from_sensor_max_size(np.array([0, 1]), 0, (1920, 1080), MRect(0, 0, 4000, 3000)),
+         "sensor_id must be an int in the int32 range (-2147483648 to 2147483647), got ndarray "
+         "array([0, 1]) (its __index__ raised TypeError: only integer scalar arrays"),
+        (lambda: MRect(_IndexRaises(), 0, 0, 0),
+         "MRect.x must be an int in the int32 range (-2147483648 to 2147483647), got _IndexRaises "),
+        (lambda: MSize(1, _IndexNotAnInt()), "MSize.h must be an int in the int32 range"),
+        (lambda: zc.set_logger_settings(mode=_IndexRaises()), "mode must be an int in the uint32 range"),
+        (lambda: MRectF(0, _IndexRaises(), 0, 0), "MRectF.y must be a float or an int, got _IndexRaises"),
+        (lambda: MRectF(0, 0, _FloatRaises(), 0),
+         "MRectF.w must be a float or an int, got _FloatRaises"),
+        # Bools are not numbers, for MRectF as for MRect.
+        (lambda: MRectF(0, 0, True, 0), "MRectF.w must be a float or an int, got bool True"),
+    ],
+)
+def test_an_argument_whose_conversion_fails_is_a_type_error_naming_it(make, message):
+    with pytest.raises(TypeError) as caught:
+        make()
+    text = str(caught.value)
+    assert text.startswith(message), text
+    assert "\n" not in text
+    assert caught.value.__cause__ is not None or "bool" in text
+
+
+def test_an_array_of_the_wrong_shape_is_refused_with_its_shape():
+    with pytest.raises(ValueError, match=r"^crop must be an array of shape \(N, 4\), got shape \(2, 3\)$"):
+        zc.refine_out_of_bound(0, 0, (1920, 1080), np.zeros((2, 3), np.int32))
+
+
+# 149 fraction digits hold the exact value of every float32 (2**-149 ends in its 149th digit, a 5);
+# more only adds zeros, and 2**31 - 1 would build a string of 8.6 GB.
+@pytest.mark.parametrize("rect", [MRectF(0, 0, 1, 1), MRect(0, 0, 1, 1)])
+@pytest.mark.parametrize("precision", [150, 2**31 - 1, -1, -(2**31)])
+def test_a_text_precision_beyond_what_a_float_holds_is_refused(rect, precision):
+    with pytest.raises(ValueError) as caught:
+        zc.to_string_w_precision(rect, precision)
+    assert str(caught.value) == (
+        "precision must be an int from 0 to 149 (the fraction digits of the exact value of every "
+        f"float32), got int {precision}")
+
+
+def test_the_largest_text_precision_shows_the_smallest_float_exactly():
+    tiny = MRectF(2.0**-149, 0, 0, 0)
+    x = zc.to_string_w_precision(tiny, 149)[1:].split(",")[0]
+    assert x == "%.149f" % 2.0**-149  # Python writes the exact expansion too
+    assert len(x) == 2 + 149 and x.endswith("5")
 
 
 def test_a_refused_setting_changes_no_setting():

@@ -55,6 +55,9 @@ CROPUTILS_EXPORT std::string toString(const T& rect);
 // The same five pieces written through a fresh output string stream set to fixed notation with
 // `precision` digits, in the process's global locale. MRect: the same text as toString (precision
 // has no effect on integers). MRectF: "%.*f" of each field; a negative precision means six.
+// Useful precisions are 0 to 149: every float is a multiple of 2^-149, so 149 fraction digits write
+// any field exactly and each digit past them is a 0 (the string grows with the precision, to
+// gigabytes near INT32_MAX). The Python binding refuses precisions outside 0 to 149.
 template <typename T>
 CROPUTILS_EXPORT std::string toStringWPrecision(const T& rect, std::int32_t precision);
 
