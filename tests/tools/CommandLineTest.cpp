@@ -262,8 +262,8 @@ TEST(CommandLine, ChildProcessHandsOverExactlyWhatItRendered) {
         r.intCrop = row.crop;
         r.cropText = std::to_string(row.crop.x) + "," + std::to_string(row.crop.y) + "," +
                      std::to_string(row.crop.w) + "," + std::to_string(row.crop.h);
-        r.maxSize = NSCam::MSize{1920, 1080};
-        r.minSize = NSCam::MSize{640, 480};
+        r.frame = NSCam::MSize{1920, 1080};
+        r.minimum = NSCam::MSize{640, 480};
         r.binNum = row.binNum;
         r.output = row.output;
         r.picture = true;
@@ -271,7 +271,7 @@ TEST(CommandLine, ChildProcessHandsOverExactlyWhatItRendered) {
 
         const char* frameOption = row.operation == Operation::P1Min ? "--ref" : "--max";
         const ToolRun run =
-                croputil({subcommandName(row.operation), "--crop", r.cropText, frameOption,
+                croputil({operationName(row.operation), "--crop", r.cropText, frameOption,
                           "1920x1080", "--min", "640x480", "--bin", std::to_string(row.binNum),
                           row.output == OutputForm::Json ? "--json" : "--trace", "--svg", svgPath});
         EXPECT_EQ(run.status, row.status) << run.err;
@@ -491,7 +491,7 @@ TEST(CommandLine, HelpShowsEverySubcommandAndItsOptions) {
             EXPECT_TRUE(contains(help.out, option->get_name())) << option->get_name();
         }
         // Another subcommand's help is not shown instead.
-        const std::string other = row.operation ? "--check" : "--crop";
+        const std::string other = operationNamed(row.name) ? "--check" : "--crop";
         EXPECT_FALSE(contains(help.out, other)) << help.out;
     }
     const ToolRun unknown = croputil({"frobnicate"});

@@ -60,8 +60,8 @@ Request requestOf(const Case& c) {
                          static_cast<std::int32_t>(c.crop.w), static_cast<std::int32_t>(c.crop.h)};
     r.sensorId = 3;
     r.sensorMode = 1;
-    r.maxSize = c.maxSize;
-    r.minSize = c.minSize;
+    r.frame = c.maxSize;
+    r.minimum = c.minSize;
     r.binNum = c.binNum;
     r.callerName = "agreement";
     r.output = OutputForm::Trace;
@@ -82,10 +82,10 @@ Observed callLibrary(const Request& r, T crop) {
     AndroidLogCapture android;
     seen.fatal = test::captureFatal([&] {
         if (!r.shortForm) {
-            NSCam::Feature::CropUtils::refineTgCrop(r.sensorId, r.sensorMode, r.maxSize, r.binNum,
-                                                    r.minSize, crop, r.callerName.c_str());
+            NSCam::Feature::CropUtils::refineTgCrop(r.sensorId, r.sensorMode, r.frame, r.binNum,
+                                                    r.minimum, crop, r.callerName.c_str());
         } else {
-            NSCam::Feature::CropUtils::refineTgCrop(r.sensorId, r.sensorMode, r.maxSize, crop,
+            NSCam::Feature::CropUtils::refineTgCrop(r.sensorId, r.sensorMode, r.frame, crop,
                                                     r.callerName.c_str());
         }
     });

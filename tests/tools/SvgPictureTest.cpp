@@ -170,8 +170,8 @@ TEST(SvgPicture, AnAssertionShowsItsMessageAndTheRefusedCorner) {
     Request r;
     r.operation = Operation::P1Min;
     r.intCrop = NSCam::MRect{-5, -5, 100, 100};
-    r.maxSize = NSCam::MSize{1920, 1080};
-    r.minSize = NSCam::MSize{64, 48};
+    r.frame = NSCam::MSize{1920, 1080};
+    r.minimum = NSCam::MSize{64, 48};
     RunRecord record;
     record.input = crop(-5, -5, 100, 100);
     StepRecord step;

@@ -19,8 +19,8 @@ json stepJson(const StepRecord& step, RectType type) {
     const ChangeDescription change = describeChange(step);
     json log = json::array();
     for (const LogLine& line : step.log) log.push_back(logLineJson(line));
-    json j{{"name", stepName(step.kind)},
-           {"call", stepCall(step.kind)},
+    json j{{"name", operationName(step.operation)},
+           {"call", operationCall(step.operation)},
            {"before", cropJson(step.before, type)},
            {"after", cropJson(step.after, type)},
            {"change", change.kind},

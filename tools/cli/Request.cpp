@@ -5,7 +5,6 @@
 #include <sstream>
 
 #include "NumberText.h"
-#include "Subcommands.h"
 
 namespace zyrcam::croputil {
 
@@ -24,43 +23,42 @@ std::string shellQuoted(const std::string& text) {
 
 }  // namespace
 
+std::string inputText(const Request& r, Input input) {
+    switch (input) {
+        case Input::SensorId:
+            return std::to_string(r.sensorId);
+        case Input::SensorMode:
+            return std::to_string(r.sensorMode);
+        case Input::TargetMode:
+            return std::to_string(r.targetMode);
+        case Input::Frame:
+            return sizeText(r.frame);
+        case Input::Reference:
+            return sizeText(r.reference);
+        case Input::Minimum:
+            return sizeText(r.minimum);
+        case Input::BinNum:
+            return std::to_string(r.binNum);
+        case Input::Tolerance:
+            return floatText(r.tolerance);
+        case Input::CallerName:
+            return shellQuoted(r.callerName);
+    }
+    return "";  // not reached: every input has a case
+}
+
 std::string describeRequest(const Request& request) {
     using NSCam::Feature::CropUtils::toString;
     std::ostringstream line;
-    line << "croputil " << subcommandName(request.operation);
+    line << "croputil " << operationName(request.operation);
     if (request.shortForm) line << " --short";
     if (request.useFloat) line << " --float";
     line << " --crop "
          << shellQuoted(request.useFloat ? toString(request.floatCrop) : toString(request.intCrop));
-    switch (request.operation) {
-        case Operation::Refine:
-            line << " --max " << sizeText(request.maxSize);
-            if (!request.shortForm) {
-                line << " --min " << sizeText(request.minSize) << " --bin " << request.binNum
-                     << " --caller " << shellQuoted(request.callerName);
-            }
-            break;
-        case Operation::OutOfBound:
-        case Operation::FitMax:
-            line << " --max " << sizeText(request.maxSize);
-            break;
-        case Operation::Aspect:
-            line << " --ref " << sizeText(request.minSize) << " --tolerance "
-                 << floatText(request.tolerance);
-            break;
-        case Operation::P1Min:
-            line << " --ref " << sizeText(request.maxSize) << " --min " << sizeText(request.minSize)
-                 << " --bin " << request.binNum << " --caller " << shellQuoted(request.callerName);
-            break;
-        case Operation::Transform:
-            break;
-        case Operation::TransformOther:
-            line << " --sensor " << request.sensorId << " --from " << request.sensorMode << " --to "
-                 << request.targetMode;
-            return line.str();
+    for (const InputUse& use : operationRow(request.operation).inputs) {
+        if (request.shortForm && use.fullFormOnly) continue;
+        line << " " << use.option << " " << inputText(request, use.input);
     }
-    line << " --sensor " << request.sensorId;
-    if (request.operation != Operation::Aspect) line << " --mode " << request.sensorMode;
     return line.str();
 }
 

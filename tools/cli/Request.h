@@ -4,21 +4,11 @@
 
 #include <zyrcam/types/Geometry.h>
 
-#include <cstdint>
 #include <string>
 
-namespace zyrcam::croputil {
+#include "Operation.h"
 
-// The library operation of a request; each is one subcommand.
-enum class Operation {
-    Refine,          // refineTgCrop, full or short form
-    OutOfBound,      // refineOutOfBound
-    FitMax,          // refineCropFromSensorMaxSize
-    Aspect,          // refineCropFromAspectRatio
-    P1Min,           // refineCropFromP1MinSize
-    Transform,       // transformTgDomain
-    TransformOther,  // transformOtherTgDomainIfNeed
-};
+namespace zyrcam::croputil {
 
 // What the run prints on standard output.
 enum class OutputForm {
@@ -27,23 +17,15 @@ enum class OutputForm {
     Json,   // the same as one JSON object
 };
 
-struct Request {
+// The operation and its inputs by role (OperationInputs), the crop in both types, and what the
+// run should show.
+struct Request : OperationInputs {
     Operation operation = Operation::Refine;
-    bool shortForm = false;  // Refine only: fit to maxSize and out of bound
-    bool useFloat = false;   // MRectF instead of MRect
+    bool useFloat = false;  // MRectF instead of MRect
     NSCam::MRect intCrop{};
     NSCam::MRectF floatCrop{};
-    std::string cropText;  // the crop as given on the command line
-
-    std::int32_t sensorId = 0;
-    std::int32_t sensorMode = 0;  // also the source mode of TransformOther
-    std::int32_t targetMode = 0;  // TransformOther only
-    NSCam::MSize maxSize{};       // the frame: maxSize, or refSize of P1Min
-    bool maxSizeFromSensor = false;
-    NSCam::MSize minSize{};  // also referSize of Aspect
-    std::int32_t binNum = 1;
-    float tolerance = 0.1f;
-    std::string callerName = "croputil";
+    std::string cropText;           // the crop as given on the command line
+    bool frameFromSensor = false;  // the frame is the TG size of --sensor/--mode
 
     OutputForm output = OutputForm::Plain;
     bool picture = false;  // an SVG picture of the run is asked for
@@ -52,16 +34,16 @@ struct Request {
     bool stepwise() const { return output != OutputForm::Plain || picture; }
     // Capture the library's log lines into the record instead of letting them through.
     bool captureLog() const { return output != OutputForm::Plain; }
-    // Only the full pipeline and the P1 minimum size can end the process through the library's
-    // assertion.
-    bool mayEndProcess() const {
-        return (operation == Operation::Refine && !shortForm) || operation == Operation::P1Min;
-    }
+    // Whether the library's assertion can end the call; refine's short form never does.
+    bool mayEndProcess() const { return operationRow(operation).mayEndProcess && !shortForm; }
 };
 
 // One line with every input of the request, in the tool's own syntax, so that it can be pasted
 // back into a shell.
 std::string describeRequest(const Request& request);
+
+// The value of one input, as describeRequest writes it after the input's option.
+std::string inputText(const Request& request, Input input);
 
 }  // namespace zyrcam::croputil
 

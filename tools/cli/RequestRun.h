@@ -1,7 +1,7 @@
 // Runs one request against the library in this process and records what happened.
 //
-// A refine request that asks for steps calls the four corrections one by one in the pipeline's
-// order, with the pipeline's arguments, so that each step's crop and log lines can be shown; the
+// A refine request that asks for steps calls the corrections one by one in the pipeline's order
+// (kFullPipeline, kShortPipeline), with the pipeline's arguments, so that each step's crop and log lines can be shown; the
 // others call the library in one piece. When the library's assertion ends the call, the
 // assertion path can still take the record as it stood (recordAtAssertion).
 #ifndef ZYRCAM_TOOLS_REQUEST_RUN_H
@@ -16,9 +16,6 @@
 #include "RunRecord.h"
 
 namespace zyrcam::croputil {
-
-// The tolerance with which the full pipeline calls the aspect-ratio correction.
-inline constexpr float kPipelineAspectTolerance = 0.1f;
 
 class RequestRun {
 public:
@@ -37,8 +34,11 @@ public:
 private:
     template <typename T>
     void runTyped(T& crop);
+    // Runs one operation on the crop as a step of the record; `reference` is the size whose
+    // aspect ratio the trace measures the result against.
     template <typename T>
-    void runStep(StepRecord step, T& crop, const std::function<void()>& call);
+    void runStep(Operation operation, const OperationInputs& inputs,
+                 std::optional<NSCam::MSize> reference, T& crop);
 
     Request mRequest;
     RunRecord mRecord;

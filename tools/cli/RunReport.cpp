@@ -10,7 +10,6 @@
 #include "LogPriority.h"
 #include "NumberText.h"
 #include "RecordJson.h"
-#include "Subcommands.h"
 #include "SvgPicture.h"
 
 namespace zyrcam::croputil {
@@ -28,42 +27,39 @@ std::string logLineText(const LogLine& line) {
 
 std::string typeName(const Request& request) { return request.useFloat ? "MRectF" : "MRect"; }
 
-json inputsJson(const Request& r) {
-    json inputs{{"type", typeName(r)}, {"crop", r.cropText}, {"sensorId", r.sensorId}};
-    switch (r.operation) {
-        case Operation::Refine:
-            if (!r.shortForm) {
-                inputs["minSize"] = sizeJson(r.minSize);
-                inputs["binNum"] = r.binNum;
-                inputs["callerName"] = r.callerName;
-            }
-            inputs["form"] = r.shortForm ? "short" : "full";
-            [[fallthrough]];
-        case Operation::OutOfBound:
-        case Operation::FitMax:
-            inputs["sensorMode"] = r.sensorMode;
-            inputs["maxSize"] = sizeJson(r.maxSize);
-            break;
-        case Operation::Aspect:
-            inputs["referSize"] = sizeJson(r.minSize);
-            inputs["tolerance"] = jsonNumber(r.tolerance);
-            break;
-        case Operation::P1Min:
-            inputs["sensorMode"] = r.sensorMode;
-            inputs["refSize"] = sizeJson(r.maxSize);
-            inputs["minSize"] = sizeJson(r.minSize);
-            inputs["binNum"] = r.binNum;
-            inputs["callerName"] = r.callerName;
-            break;
-        case Operation::Transform:
-            inputs["sensorMode"] = r.sensorMode;
-            break;
-        case Operation::TransformOther:
-            inputs["srcSensorMode"] = r.sensorMode;
-            inputs["dstSensorMode"] = r.targetMode;
-            break;
+json inputJson(const Request& r, Input input) {
+    switch (input) {
+        case Input::SensorId:
+            return r.sensorId;
+        case Input::SensorMode:
+            return r.sensorMode;
+        case Input::TargetMode:
+            return r.targetMode;
+        case Input::Frame:
+            return sizeJson(r.frame);
+        case Input::Reference:
+            return sizeJson(r.reference);
+        case Input::Minimum:
+            return sizeJson(r.minimum);
+        case Input::BinNum:
+            return r.binNum;
+        case Input::Tolerance:
+            return jsonNumber(r.tolerance);
+        case Input::CallerName:
+            return r.callerName;
     }
-    if (r.maxSizeFromSensor) inputs["maxSizeFrom"] = "sensor geometry";
+    return nullptr;  // not reached: every input has a case
+}
+
+// The inputs under the library's parameter names.
+json inputsJson(const Request& r) {
+    json inputs{{"type", typeName(r)}, {"crop", r.cropText}};
+    for (const InputUse& use : operationRow(r.operation).inputs) {
+        if (r.shortForm && use.fullFormOnly) continue;
+        inputs[use.parameter] = inputJson(r, use.input);
+    }
+    if (r.operation == Operation::Refine) inputs["form"] = r.shortForm ? "short" : "full";
+    if (r.frameFromSensor) inputs["maxSizeFrom"] = "sensor geometry";
     return inputs;
 }
 
@@ -96,7 +92,7 @@ std::string traceText(const Request& request, const RunRecord& record) {
     int index = 1;
     for (const StepRecord& step : record.steps) {
         const ChangeDescription change = describeChange(step);
-        out << index++ << " " << stepName(step.kind) << ": " << step.after.text << "  ";
+        out << index++ << " " << operationName(step.operation) << ": " << step.after.text << "  ";
         if (step.endedProcess) {
             out << "ended the process";
         } else {
@@ -104,7 +100,7 @@ std::string traceText(const Request& request, const RunRecord& record) {
             if (!change.detail.empty()) out << " " << change.detail;
         }
         if (!change.aspectText.empty()) out << "; " << change.aspectText;
-        out << "\n    " << stepCall(step.kind) << (step.note.empty() ? "" : ": " + step.note)
+        out << "\n    " << operationCall(step.operation) << (step.note.empty() ? "" : ": " + step.note)
             << "\n";
         for (const LogLine& line : step.log) out << "    log " << logLineText(line) << "\n";
     }
@@ -114,7 +110,7 @@ std::string traceText(const Request& request, const RunRecord& record) {
 }
 
 std::string jsonText(const Request& request, const RunRecord& record) {
-    json j{{"schema", kJsonSchema}, {"command", subcommandName(request.operation)}};
+    json j{{"schema", kJsonSchema}, {"command", operationName(request.operation)}};
     j.update(recordJson(record, request.useFloat ? RectType::MRectF : RectType::MRect));
     j["request"] = describeRequest(request);
     j["inputs"] = inputsJson(request);
@@ -127,7 +123,7 @@ std::string pictureSvg(const Request& request, const RunRecord& record) {
         int index = 1;
         for (const StepRecord& step : record.steps) {
             shapes.push_back(SvgShape{SvgShape::Role::Step,
-                                      std::to_string(index++) + " " + stepName(step.kind),
+                                      std::to_string(index++) + " " + operationName(step.operation),
                                       step.after, stepDetail(step)});
         }
     };
@@ -137,8 +133,7 @@ std::string pictureSvg(const Request& request, const RunRecord& record) {
         }
     };
 
-    if (request.operation == Operation::Transform ||
-        request.operation == Operation::TransformOther) {
+    if (isTransform(request.operation)) {
         const NSCamHW::SensorGeometry* sensor =
                 NSCamHW::activeSensorGeometry().findSensor(request.sensorId);
         auto tgFrame = [&](std::int32_t mode) -> std::optional<NSCam::MSize> {
@@ -186,14 +181,15 @@ std::string pictureSvg(const Request& request, const RunRecord& record) {
         return renderSvg(title, {source, target});
     }
 
+    // A correction without a frame (the aspect ratio) is drawn in the crop's own coordinates.
+    const bool framed = takesInput(request.operation, Input::Frame);
     SvgPanel panel;
-    panel.title = request.operation == Operation::Aspect
-                          ? "crop coordinates (reference " + sizeText(request.minSize) + ")"
-                          : "frame " + sizeText(request.maxSize);
-    if (request.operation != Operation::Aspect) {
+    panel.title = framed ? "frame " + sizeText(request.frame)
+                         : "crop coordinates (reference " + sizeText(request.reference) + ")";
+    if (framed) {
         panel.shapes.push_back(
                 SvgShape{SvgShape::Role::Frame, "frame",
-                         frameOf(request.maxSize, "maxSize " + sizeText(request.maxSize)), ""});
+                         frameOf(request.frame, "maxSize " + sizeText(request.frame)), ""});
     }
     panel.shapes.push_back(SvgShape{SvgShape::Role::Input, "input", record.input, ""});
     stepShapes(panel.shapes);

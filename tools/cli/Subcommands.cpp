@@ -12,6 +12,7 @@
 #include "LogSubcommand.h"
 #include "NumberText.h"
 #include "RecordJson.h"
+#include "RequestCommand.h"
 #include "SensorReport.h"
 #include "UsageError.h"
 
@@ -62,11 +63,11 @@ void takeSensorAndMode(const CommandOptions& o, Request& r) {
     r.sensorMode = parseInt32Or("--mode", o.mode, 0);
 }
 
-// maxSize from --max, or from the sensor geometry's TG size of --sensor/--mode.
+// The frame (maxSize) from --max, or from the sensor geometry's TG size of --sensor/--mode.
 void resolveFrame(const CommandOptions& o, Request& r, const char* maxOption = "--max") {
     takeSensorAndMode(o, r);
     if (!o.max.empty()) {
-        r.maxSize = parseSize(maxOption, o.max, true);
+        r.frame = parseSize(maxOption, o.max, true);
         return;
     }
     if (o.sensor.empty() || o.mode.empty()) {
@@ -92,8 +93,8 @@ void resolveFrame(const CommandOptions& o, Request& r, const char* maxOption = "
                                    "a mode of sensor " + std::to_string(r.sensorId) + " in " +
                                            table.source + " (" + joinedText(known) + ")");
     }
-    r.maxSize = mode->tgSize;
-    r.maxSizeFromSensor = true;
+    r.frame = mode->tgSize;
+    r.frameFromSensor = true;
 }
 
 // The assertion's message prints the caller name, and the tool's reports carry it as UTF-8 text:
@@ -111,7 +112,7 @@ std::string checkedCallerName(const std::string& caller) {
 // The P1 minimum size step's inputs, which the full pipeline and p1-min share: --min, --bin and
 // --caller.
 void takeP1Inputs(const CommandOptions& o, Request& r) {
-    r.minSize = parseSize("--min", o.min, false);
+    r.minimum = parseSize("--min", o.min, false);
     r.binNum = parseInt32("--bin", o.bin);
     r.callerName = checkedCallerName(o.caller);
 }
@@ -165,7 +166,7 @@ void addAspectOptions(CLI::App& sub, CommandOptions& o) {
 
 void buildAspect(const CommandOptions& o, Request& r) {
     r.sensorId = parseInt32Or("--sensor", o.sensor, 0);
-    r.minSize = parseSize("--ref", o.ref, false);
+    r.reference = parseSize("--ref", o.ref, false);
     r.tolerance = parseFloat("--tolerance", o.tolerance);
 }
 
@@ -187,7 +188,7 @@ void buildP1Min(const CommandOptions& o, Request& r) {
     if (!o.ref.empty()) {
         // The library does not validate refSize, so neither does the tool.
         takeSensorAndMode(o, r);
-        r.maxSize = parseSize("--ref", o.ref, false);
+        r.frame = parseSize("--ref", o.ref, false);
     } else {
         resolveFrame(o, r, "--ref/--max");
     }
@@ -285,41 +286,54 @@ int runSensors(const CommandOptions& o, std::ostream& out, std::ostream& /*err*/
     return check.problems.empty() ? kExitOk : kExitCheckFailed;
 }
 
+// A library request's row: its operation's name, and a run that builds the request from the
+// options (the crop and the outputs generically, the inputs by `build`) and runs it.
+template <Operation kOperation, void (*kBuild)(const CommandOptions&, Request&)>
+int runOperation(const CommandOptions& options, std::ostream& out, std::ostream& err) {
+    return runRequestCommand(kOperation, kBuild, options, out, err);
+}
+
+template <Operation kOperation, void (*kBuild)(const CommandOptions&, Request&)>
+Subcommand operationSubcommand(const char* help,
+                               void (*addOptions)(CLI::App&, CommandOptions&)) {
+    return Subcommand{operationName(kOperation), help, addOptions, runOperation<kOperation, kBuild>};
+}
+
 }  // namespace
 
 const std::vector<Subcommand>& subcommands() {
     // clang-format off
     static const std::vector<Subcommand> kRows{
-        {"refine",
-         "Run the TG crop pipeline (refineTgCrop): aspect ratio, fit to maxSize, out of bound, "
-         "P1 minimum size",
-         addRefineOptions, Operation::Refine, buildRefine, nullptr},
-        {"out-of-bound",
-         "Move the crop back inside maxSize (refineOutOfBound)",
-         addOutOfBoundOptions, Operation::OutOfBound, buildFrameOnly, nullptr},
-        {"fit-max",
-         "Scale the crop down to maxSize and centre it (refineCropFromSensorMaxSize)",
-         addFitMaxOptions, Operation::FitMax, buildFrameOnly, nullptr},
-        {"aspect",
-         "Reshape the crop to the aspect ratio of --ref (refineCropFromAspectRatio)",
-         addAspectOptions, Operation::Aspect, buildAspect, nullptr},
-        {"p1-min",
-         "Enlarge the crop to minSize times binNum (refineCropFromP1MinSize)",
-         addP1MinOptions, Operation::P1Min, buildP1Min, nullptr},
-        {"transform",
-         "Map a crop from the active array into a mode's TG domain (transformTgDomain)",
-         addTransformOptions, Operation::Transform, buildTransform, nullptr},
-        {"transform-other",
-         "Map a crop from one mode's TG domain into another's (transformOtherTgDomainIfNeed)",
-         addTransformOtherOptions, Operation::TransformOther, buildTransformOther, nullptr},
+        operationSubcommand<Operation::Refine, buildRefine>(
+            "Run the TG crop pipeline (refineTgCrop): aspect ratio, fit to maxSize, out of bound, "
+            "P1 minimum size",
+            addRefineOptions),
+        operationSubcommand<Operation::OutOfBound, buildFrameOnly>(
+            "Move the crop back inside maxSize (refineOutOfBound)",
+            addOutOfBoundOptions),
+        operationSubcommand<Operation::FitMax, buildFrameOnly>(
+            "Scale the crop down to maxSize and centre it (refineCropFromSensorMaxSize)",
+            addFitMaxOptions),
+        operationSubcommand<Operation::Aspect, buildAspect>(
+            "Reshape the crop to the aspect ratio of --ref (refineCropFromAspectRatio)",
+            addAspectOptions),
+        operationSubcommand<Operation::P1Min, buildP1Min>(
+            "Enlarge the crop to minSize times binNum (refineCropFromP1MinSize)",
+            addP1MinOptions),
+        operationSubcommand<Operation::Transform, buildTransform>(
+            "Map a crop from the active array into a mode's TG domain (transformTgDomain)",
+            addTransformOptions),
+        operationSubcommand<Operation::TransformOther, buildTransformOther>(
+            "Map a crop from one mode's TG domain into another's (transformOtherTgDomainIfNeed)",
+            addTransformOtherOptions),
         {"key-name",
          "Print the display name of crop feature keys (getCropFeatureKeyName)",
-         addKeyNameOptions, std::nullopt, nullptr, runKeyName},
+         addKeyNameOptions, runKeyName},
         {"sensors",
          "List the sensor geometry in use (ZYRCAM_SENSOR_GEOMETRY or the built-in default), or "
          "check a sensor-geometry file",
-         addSensorsOptions, std::nullopt, nullptr, runSensors},
-        {"log", kLogSubcommandHelp, addLogOptions, std::nullopt, nullptr, runLogSubcommand},
+         addSensorsOptions, runSensors},
+        {"log", kLogSubcommandHelp, addLogOptions, runLogSubcommand},
     };
     // clang-format on
     return kRows;
@@ -330,13 +344,6 @@ const Subcommand* findSubcommand(std::string_view name) {
         if (name == row.name) return &row;
     }
     return nullptr;
-}
-
-const char* subcommandName(Operation operation) {
-    for (const Subcommand& row : subcommands()) {
-        if (row.operation == operation) return row.name;
-    }
-    return "?";  // not reached: every operation has a row
 }
 
 }  // namespace zyrcam::croputil

@@ -1,18 +1,16 @@
-// The subcommands of croputil, one row each: its name and help, the options it takes, and either
-// the library operation it runs with how the options make its request, or what it does instead.
-// The command line, its help, its unknown-subcommand message and the request line of a report
-// all come from these rows.
+// The subcommands of croputil, one row each: its name and help, the options it takes, and what it
+// runs. The rows of library requests take their names from the operation table and run a request
+// built from the options. The command line, its help and its unknown-subcommand message all come
+// from these rows.
 #ifndef ZYRCAM_TOOLS_SUBCOMMANDS_H
 #define ZYRCAM_TOOLS_SUBCOMMANDS_H
 
-#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "LogCommand.h"
-#include "Request.h"
 
 namespace CLI {
 class App;
@@ -37,11 +35,7 @@ struct Subcommand {
     const char* help;
     // Adds the subcommand's options, bound to the fields of CommandOptions.
     void (*addOptions)(CLI::App& subcommand, CommandOptions& options);
-    // A library request: its operation, and how the options make its inputs (the crop and the
-    // outputs are taken by the caller). Throws UsageError.
-    std::optional<Operation> operation;
-    void (*buildRequest)(const CommandOptions& options, Request& request);
-    // Any other subcommand: what it does, returning the exit status. Throws UsageError.
+    // Runs it, returning the exit status. Throws UsageError.
     int (*run)(const CommandOptions& options, std::ostream& out, std::ostream& err);
 };
 
@@ -50,9 +44,6 @@ const std::vector<Subcommand>& subcommands();
 
 // The row named `name`, or null.
 const Subcommand* findSubcommand(std::string_view name);
-
-// The name of the subcommand that runs `operation` ("refine", "p1-min"...).
-const char* subcommandName(Operation operation);
 
 }  // namespace zyrcam::croputil
 

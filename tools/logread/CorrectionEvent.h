@@ -11,15 +11,14 @@
 #include "LibraryMessage.h"
 #include "LogcatLine.h"
 #include "CropText.h"
+#include "Operation.h"
 
 namespace zyrcam::logread {
 
-enum class Operation { OutOfBound, FitMax, Aspect, P1Min, Transform, TransformOther };
-
-// The croputil subcommand of the operation: "out-of-bound", "fit-max", "aspect", "p1-min",
-// "transform", "transform-other".
-const char* operationName(Operation operation);
-std::optional<Operation> operationOfCall(std::string_view libraryCall);
+// The operations of the tools' table (Operation.h); the log holds messages of all but refine,
+// whose steps write their own.
+using croputil::Operation;
+using croputil::operationName;
 
 enum class RecheckStatus {
     NotRun,       // --recheck not asked for

@@ -174,7 +174,7 @@ CorrectionEvent& EventAssembler::open(const LogcatLine& line, const LibraryMessa
     event.timeKey = mTimeKey;
     event.pid = line.pid;
     event.tid = line.tid;
-    event.operation = operationOfCall(message.operation).value_or(Operation::OutOfBound);
+    event.operation = croputil::operationOfLogName(message.operation).value_or(Operation::OutOfBound);
     event.lineNumbers.push_back(lineNumber);
     event.messages.emplace_back(messageText);
     take(event, message);

@@ -1,21 +1,25 @@
 #include "EventReview.h"
 
 #include <croputils/CropUtils.h>
-#include <zyrcam/ulog/ULogger.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <optional>
+#include <type_traits>
+#include <vector>
 
 #include "ChangeWords.h"
 #include "MarkupText.h"
 #include "NumberText.h"
+#include "RunRecord.h"
 
 namespace zyrcam::logread {
 
 namespace {
-
-using NSCam::Utils::ULog::ULogger;
 
 std::string decimal6(double value) {
     char text[64];
@@ -53,29 +57,47 @@ bool fitsInt32(const croputil::TextCrop& rect) {
     return true;
 }
 
+// The field values bit for bit, so that a NaN the library keeps counts as kept.
 template <typename T>
-croputil::TextCrop fitThroughThisBuild(const CorrectionEvent& event) {
-    T crop = toLibraryRect<T>(*event.before);
-    const NSCam::MSize maxSize{event.maxSize->w, event.maxSize->h};
-    NSCam::Feature::CropUtils::refineCropFromSensorMaxSize(event.sensorId.value_or(0),
-                                                           event.sensorMode.value_or(0), maxSize,
-                                                           crop);
-    croputil::TextCrop result;
-    result.x = crop.x;
-    result.y = crop.y;
-    result.w = crop.w;
-    result.h = crop.h;
-    result.type = event.before->type;
-    result.text = NSCam::Feature::CropUtils::toString(crop);
-    return result;
+bool sameFields(const T& a, const T& b) {
+    using croputil::sameBits;
+    return sameBits(a.x, b.x) && sameBits(a.y, b.y) && sameBits(a.w, b.w) && sameBits(a.h, b.h);
 }
 
 template <typename T>
-bool exceedsThroughThisBuild(const CorrectionEvent& event) {
-    const T crop = toLibraryRect<T>(*event.before);
-    using Field = decltype(crop.w);
-    return crop.w > static_cast<Field>(event.maxSize->w) ||
-           crop.h > static_cast<Field>(event.maxSize->h);
+croputil::TextCrop toTextCrop(const T& crop) {
+    croputil::TextCrop rect;
+    rect.x = crop.x;
+    rect.y = crop.y;
+    rect.w = crop.w;
+    rect.h = crop.h;
+    rect.type = std::is_same_v<T, NSCam::MRectF> ? croputil::RectType::MRectF : croputil::RectType::MRect;
+    rect.text = NSCam::Feature::CropUtils::toString(crop);
+    return rect;
+}
+
+// The logged crop through one of this build's corrections: its result, or nothing when the
+// correction leaves the crop as it is (its entry test fails, so it writes no line either).
+template <typename T, typename Correction>
+std::optional<croputil::TextCrop> throughThisBuild(const croputil::TextCrop& logged, Correction correct) {
+    const T start = toLibraryRect<T>(logged);
+    T crop = start;
+    correct(crop);
+    if (sameFields(start, crop)) return std::nullopt;
+    return toTextCrop(crop);
+}
+
+// An MRect crop is read as int32 texts; one that does not fit is none this build printed.
+bool fitsItsType(const croputil::TextCrop& rect) { return rect.isFloat() || fitsInt32(rect); }
+
+std::optional<croputil::TextCrop> fitThroughThisBuild(const CorrectionEvent& event) {
+    const NSCam::MSize maxSize = *event.maxSize;
+    const auto fit = [&](auto& crop) {
+        NSCam::Feature::CropUtils::refineCropFromSensorMaxSize(
+                event.sensorId.value_or(0), event.sensorMode.value_or(0), maxSize, crop);
+    };
+    return event.before->isFloat() ? throughThisBuild<NSCam::MRectF>(*event.before, fit)
+                                 : throughThisBuild<NSCam::MRect>(*event.before, fit);
 }
 
 void agree(CorrectionEvent& event, std::string note) {
@@ -94,69 +116,82 @@ void cannotCheck(CorrectionEvent& event, std::string note) {
 }
 
 void recheckFitMax(CorrectionEvent& event) {
-    if (!event.before || !event.maxSize || (!event.before->isFloat() && !fitsInt32(*event.before))) {
+    if (!event.before || !event.maxSize || !fitsItsType(*event.before)) {
         cannotCheck(event, "the warning is incomplete");
         return;
     }
-    const bool isFloat = event.before->isFloat();
-    const bool exceeds = isFloat ? exceedsThroughThisBuild<NSCam::MRectF>(event)
-                                 : exceedsThroughThisBuild<NSCam::MRect>(event);
-    if (!exceeds) {
+    const std::optional<croputil::TextCrop> computed = fitThroughThisBuild(event);
+    if (!computed) {
         disagree(event, "this build leaves " + event.before->text + " alone: it fits maxSize " +
                                 croputil::sizeText(*event.maxSize));
         return;
     }
-    const croputil::TextCrop computed = isFloat ? fitThroughThisBuild<NSCam::MRectF>(event)
-                                        : fitThroughThisBuild<NSCam::MRect>(event);
     if (!event.after) {
         event.after = computed;
         event.afterComputed = true;
-        agree(event, "no debug line in the log; this build gives " + computed.text);
-    } else if (event.after->text == computed.text) {
-        agree(event, "this build gives the same " + computed.text);
+        agree(event, "no debug line in the log; this build gives " + computed->text);
+    } else if (event.after->text == computed->text) {
+        agree(event, "this build gives the same " + computed->text);
     } else {
-        disagree(event, "this build gives " + computed.text + ", the log " + event.after->text);
+        disagree(event, "this build gives " + computed->text + ", the log " + event.after->text);
     }
 }
 
-// The out-of-bound correction only moves: the size stays, and on each axis the crop ends at 0 or
-// more, or further left only when it is larger than its frame (whose size the lines do not give).
+// The frame sides that may have given the logged result on one axis: the side at its far edge,
+// below and above it for a float crop. A NaN edge does not bound the axis: any side will do.
+std::vector<std::int32_t> frameSides(double start, double size) {
+    const double edge = start + size;
+    if (std::isnan(edge)) return {0};
+    std::vector<std::int32_t> sides;
+    for (double side : {std::floor(edge), std::ceil(edge)}) {
+        if (side >= 0 && side <= 2147483647.0 &&
+            (sides.empty() || sides.back() != static_cast<std::int32_t>(side))) {
+            sides.push_back(static_cast<std::int32_t>(side));
+        }
+    }
+    return sides;
+}
+
+// The lines do not give the frame: the crop is moved through this build in the frames at the
+// origin whose far edges are those of the logged result, the frames in which this build leaves
+// that result where it is.
 void recheckOutOfBound(CorrectionEvent& event) {
-    if (!event.before || !event.after) {
+    if (!event.before || !event.after || !fitsItsType(*event.before)) {
         cannotCheck(event, "the pair of lines is incomplete");
         return;
     }
     const croputil::TextCrop& a = *event.before;
     const croputil::TextCrop& b = *event.after;
-    if (a.w != b.w || a.h != b.h) {
-        if (!(std::isnan(a.w) && std::isnan(b.w)) && !(std::isnan(a.h) && std::isnan(b.h))) {
-            disagree(event, "the size changed; this build only moves the crop");
-            return;
+    std::optional<croputil::TextCrop> computed;
+    NSCam::MSize frame{};
+    for (const std::int32_t w : frameSides(b.x, b.w)) {
+        for (const std::int32_t h : frameSides(b.y, b.h)) {
+            frame = NSCam::MSize{w, h};
+            const auto move = [&](auto& crop) {
+                NSCam::Feature::CropUtils::refineOutOfBound(0, 0, frame, crop);
+            };
+            computed = a.isFloat() ? throughThisBuild<NSCam::MRectF>(a, move)
+                                 : throughThisBuild<NSCam::MRect>(a, move);
+            if (computed && computed->text == b.text) {
+                agree(event, "size kept; the result lies inside a frame at the origin");
+                return;
+            }
         }
     }
-    const auto axis = [](double before, double after, double size, const char* name) -> std::string {
-        if (std::isnan(after) || std::isnan(size)) return {};
-        if (after < 0 && !(after > -size)) {
-            return std::string(name) + " " + decimal6(after) +
-                   ": this build keeps an edge of the crop inside its frame";
-        }
-        if (after != before && !(after == 0 && before < 0) && !(after < before)) {
-            return std::string(name) + " moved from " + decimal6(before) + " to " +
-                   decimal6(after) + ": this build moves only to 0 or back inside the frame";
-        }
-        return {};
-    };
-    std::string problem = axis(a.x, b.x, b.w, "x");
-    if (problem.empty()) problem = axis(a.y, b.y, b.h, "y");
-    if (!problem.empty()) {
-        disagree(event, problem);
-    } else if (a.text == b.text && a.x >= 0 && a.y >= 0) {
+    const std::string inFrame = " in a frame of " + croputil::sizeText(frame);
+    if (!computed && a.text == b.text) {
         disagree(event, "this build does not report a crop it leaves where it was");
+    } else if (!computed) {
+        disagree(event, "this build leaves " + a.text + " where it is" + inFrame + ", the log " +
+                                b.text);
     } else {
-        agree(event, "size kept; the result lies inside a frame at the origin");
+        disagree(event, "this build gives " + computed->text + inFrame + ", the log " + b.text);
     }
 }
 
+// The line gives the two ratios and the tolerance, with six decimals each: this build's
+// correction runs on a crop and a reference size of those ratios, with the tolerance less what
+// the printing may have rounded away.
 void recheckAspect(CorrectionEvent& event) {
     if (event.zeroReference) {
         cannotCheck(event, "the line gives no values");
@@ -166,10 +201,25 @@ void recheckAspect(CorrectionEvent& event) {
         cannotCheck(event, "the line is incomplete");
         return;
     }
-    const double deviation = *event.cropRatio - *event.referenceRatio;
-    // The three values are printed with six decimals: allow for their rounding.
+    constexpr double kScale = 1e6;
+    const double referenceWidth = std::round(*event.referenceRatio * kScale);
     const double slack = 2e-6 + 1e-6 * std::fabs(*event.referenceRatio);
-    if (std::isnan(deviation) || std::fabs(deviation) < std::fabs(*event.tolerance) - slack) {
+    const double deviation = *event.cropRatio - *event.referenceRatio;
+    bool reshapes = false;
+    if (referenceWidth >= 1 && referenceWidth <= 2147483647.0) {
+        const NSCam::MSize reference{static_cast<std::int32_t>(referenceWidth),
+                                     static_cast<std::int32_t>(kScale)};
+        NSCam::MRectF crop{0.0f, 0.0f, toFloat(*event.cropRatio * kScale), toFloat(kScale)};
+        const NSCam::MRectF start = crop;
+        NSCam::Feature::CropUtils::refineCropFromAspectRatio(
+                event.sensorId.value_or(0), reference, crop,
+                toFloat(std::fabs(*event.tolerance) - slack));
+        reshapes = !sameFields(start, crop);
+    } else {
+        // A reference ratio this build cannot hold in a size: outside the int32 sides.
+        reshapes = !std::isnan(deviation);
+    }
+    if (!reshapes) {
         disagree(event, "the ratios differ by " + decimal6(deviation) +
                                 ", within the tolerance: this build would not reshape");
     } else {
@@ -177,10 +227,35 @@ void recheckAspect(CorrectionEvent& event) {
     }
 }
 
+// The bound test that ends the process: x or y below 0 (a float crop rounded first). This build's
+// test cannot be called for it, since it ends the process.
 // The bound test that ends the process: x or y below 0 (a float crop rounded first).
 bool failsBoundTest(const croputil::TextCrop& crop) {
     if (crop.isFloat()) return std::round(crop.x) < 0 || std::round(crop.y) < 0;
     return crop.x < 0 || crop.y < 0;
+}
+
+// Whether this build enlarges the crop to the minimum: the crop at the origin of a frame with
+// room for the enlarged one, so that the bound test passes and only the size test decides. A
+// minimum with a zero side ends the process before that test, so it is not called for one.
+bool enlargesThroughThisBuild(const croputil::TextCrop& logged, const NSCam::MSize& minimum) {
+    if (minimum.w == 0 || minimum.h == 0 || !fitsItsType(logged)) return true;
+    const auto room = [](std::int32_t side) {
+        return static_cast<std::int32_t>(
+                std::min<std::int64_t>(2 * std::abs(std::int64_t{side}) + 2, 2147483647));
+    };
+    const NSCam::MSize frame{room(minimum.w), room(minimum.h)};
+    croputil::TextCrop atOrigin = logged;
+    atOrigin.x = 0;
+    atOrigin.y = 0;
+    const auto enlarge = [&](auto& crop) {
+        NSCam::Feature::CropUtils::refineCropFromP1MinSize(0, 0, frame, 1,
+                                                           minimum,
+                                                           crop, "recheck");
+    };
+    return (logged.isFloat() ? throughThisBuild<NSCam::MRectF>(atOrigin, enlarge)
+                           : throughThisBuild<NSCam::MRect>(atOrigin, enlarge))
+            .has_value();
 }
 
 void recheckP1Min(CorrectionEvent& event) {
@@ -192,17 +267,10 @@ void recheckP1Min(CorrectionEvent& event) {
         }
         return;
     }
-    if (event.before && event.minimum) {
-        const croputil::TextCrop& crop = *event.before;
-        const bool smaller = crop.isFloat()
-                                     ? toFloat(crop.w) < static_cast<float>(event.minimum->w) ||
-                                               toFloat(crop.h) < static_cast<float>(event.minimum->h)
-                                     : crop.w < event.minimum->w || crop.h < event.minimum->h;
-        if (!smaller) {
-            disagree(event, "this build does not enlarge " + crop.text + ": it is not smaller than " +
-                                    croputil::sizeText(*event.minimum));
-            return;
-        }
+    if (event.before && event.minimum && !enlargesThroughThisBuild(*event.before, *event.minimum)) {
+        disagree(event, "this build does not enlarge " + event.before->text +
+                                ": it is not smaller than " + croputil::sizeText(*event.minimum));
+        return;
     }
     if (event.after && event.fatal) {
         if (!failsBoundTest(*event.after)) {
@@ -233,38 +301,6 @@ void recheckP1Min(CorrectionEvent& event) {
 
 }  // namespace
 
-const char* operationName(Operation operation) {
-    switch (operation) {
-        case Operation::OutOfBound: return "out-of-bound";
-        case Operation::FitMax: return "fit-max";
-        case Operation::Aspect: return "aspect";
-        case Operation::P1Min: return "p1-min";
-        case Operation::Transform: return "transform";
-        case Operation::TransformOther: return "transform-other";
-    }
-    return "out-of-bound";
-}
-
-std::optional<Operation> operationOfCall(std::string_view call) {
-    if (call == "refineOutOfBound") return Operation::OutOfBound;
-    if (call == "refineCropFromSensorMaxSize") return Operation::FitMax;
-    if (call == "refineCropFromAspectRatio") return Operation::Aspect;
-    if (call == "refineCropFromP1MinSize") return Operation::P1Min;
-    if (call == "transformTgDomain") return Operation::Transform;
-    if (call == "transformOtherTgDomainIfNeed") return Operation::TransformOther;
-    return std::nullopt;
-}
-
-const char* recheckName(RecheckStatus status) {
-    switch (status) {
-        case RecheckStatus::NotRun: return "not-run";
-        case RecheckStatus::Agrees: return "agrees";
-        case RecheckStatus::Disagrees: return "disagrees";
-        case RecheckStatus::CannotCheck: return "cannot-check";
-    }
-    return "not-run";
-}
-
 void describeEvent(CorrectionEvent& event) {
     if (event.unrecognised) {
         event.changeKind = "unknown";
@@ -288,8 +324,7 @@ void describeEvent(CorrectionEvent& event) {
                 if (event.tolerance) event.changeDetail += " (tolerance " + decimal6(*event.tolerance) + ")";
             }
         }
-    } else if (event.operation == Operation::Transform ||
-               event.operation == Operation::TransformOther) {
+    } else if (croputil::isTransform(event.operation)) {
         event.changeKind = "error";
         event.changeDetail = "get matrix failed; the crop is left as it was";
     } else if (event.before && event.after) {
@@ -354,6 +389,8 @@ void recheckEvent(CorrectionEvent& event) {
         case Operation::TransformOther:
             cannotCheck(event, "depends on the device's sensor geometry");
             break;
+        case Operation::Refine:  // writes no line of its own: its steps do
+            break;
     }
     // A fit's computed result gives the words too.
     if (event.afterComputed && event.before) {
@@ -362,11 +399,5 @@ void recheckEvent(CorrectionEvent& event) {
         event.changeDetail = words.detail + " (computed)";
     }
 }
-
-// No output and no level: no site passes its gate. The mask stays as it was.
-SilencedLibraryLog::SilencedLibraryLog()
-    : mState(logstate::LoggerSettings{0, 0, ULogger::sNormalDetailsMask}) {}
-
-SilencedLibraryLog::~SilencedLibraryLog() = default;
 
 }  // namespace zyrcam::logread

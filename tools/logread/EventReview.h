@@ -3,9 +3,8 @@
 #ifndef ZYRCAM_LOGREAD_EVENT_REVIEW_H
 #define ZYRCAM_LOGREAD_EVENT_REVIEW_H
 
-#include <zyrcam/logstate/ScopedLoggerState.h>
-
 #include "CorrectionEvent.h"
+#include "SilencedLibraryLog.h"
 
 namespace zyrcam::logread {
 
@@ -17,19 +16,6 @@ void describeEvent(CorrectionEvent& event);
 // debug line gets `after` as this build computes it. The library's own logging must be silenced
 // by the caller (see SilencedLibraryLog).
 void recheckEvent(CorrectionEvent& event);
-
-// Silences the library's log output while alive: the recheck calls the library, whose lines
-// must not mix with the report. Not to be nested or used from several threads at once.
-class SilencedLibraryLog {
-public:
-    SilencedLibraryLog();
-    ~SilencedLibraryLog();
-    SilencedLibraryLog(const SilencedLibraryLog&) = delete;
-    SilencedLibraryLog& operator=(const SilencedLibraryLog&) = delete;
-
-private:
-    logstate::ScopedLoggerState mState;
-};
 
 }  // namespace zyrcam::logread
 

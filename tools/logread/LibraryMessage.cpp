@@ -1,17 +1,14 @@
 #include "LibraryMessage.h"
 
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
 
+#include "Operation.h"
+
 namespace zyrcam::logread {
 
 namespace {
-
-constexpr std::array<std::string_view, 6> kOperations{
-        "refineOutOfBound",          "refineCropFromSensorMaxSize", "refineCropFromAspectRatio",
-        "refineCropFromP1MinSize",   "transformTgDomain",           "transformOtherTgDomainIfNeed"};
 
 bool startsWith(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
@@ -273,10 +270,7 @@ bool matchP1(std::string_view text, Cursor& c, LibraryMessage& m) {
 }  // namespace
 
 bool isLibraryOperation(std::string_view name) {
-    for (std::string_view operation : kOperations) {
-        if (operation == name) return true;
-    }
-    return false;
+    return croputil::operationOfLogName(name).has_value();
 }
 
 std::optional<LibraryMessage> matchLibraryMessage(std::string_view text) {

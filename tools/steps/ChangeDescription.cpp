@@ -15,8 +15,7 @@ std::string sizeOf(const CropValue& crop) {
 
 // The verb for a correction that changed the crop's size.
 std::string resizeKind(const StepRecord& step) {
-    if (step.kind == StepKind::Aspect) return "reshaped";
-    if (step.kind == StepKind::FitMax) return "scaled";
+    if (const char* word = operationRow(step.operation).resizeWord) return word;
     const bool grew = step.after.w * step.after.h > step.before.w * step.before.h;
     return grew ? "enlarged" : "resized";
 }
@@ -32,7 +31,7 @@ ChangeDescription describeChange(const StepRecord& step) {
     const std::string shift =
             "by " + decimalText(b.x - a.x, true) + "," + decimalText(b.y - a.y, true);
 
-    if (isTransform(step.kind)) {
+    if (isTransform(step.operation)) {
         change.kind = moved || resized ? "mapped" : "unchanged";
         if (moved || resized) change.detail = a.text + " -> " + b.text;
     } else if (resized) {

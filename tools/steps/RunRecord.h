@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "StepKind.h"
+#include "Operation.h"
 
 namespace zyrcam::croputil {
 
@@ -22,9 +22,6 @@ bool sameBits(double a, double b);
 struct CropValue {
     double x = 0, y = 0, w = 0, h = 0;
     std::string text;
-
-    // Bit for bit: -0.0 differs from 0.0, and a NaN field equals the same NaN.
-    bool sameAs(const CropValue& other) const;
 };
 
 template <typename T>
@@ -47,7 +44,7 @@ struct LogLine {
 };
 
 struct StepRecord {
-    StepKind kind = StepKind::Refine;
+    Operation operation = Operation::Refine;
     CropValue before;
     CropValue after;  // for a step that ended the process: the crop as the assertion left it
     std::vector<LogLine> log;
