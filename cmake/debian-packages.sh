@@ -16,7 +16,7 @@ LOGREAD_PACKAGES=(libzip-dev zlib1g-dev chromium python3-jsonschema)
 # Debian packages of the host build and its tests.
 HOST_PACKAGES=(cmake g++ make pkg-config binutils android-liblog-dev libgtest-dev libgmock-dev
                nlohmann-json3-dev libcli11-dev libbenchmark-dev libfmt-dev abigail-tools
-               pybind11-dev python3-pybind11 python3-dev python3-numpy python3-pytest
+               pybind11-dev python3-pybind11 python3-dev python3-numpy python3-pytest clang-format
                "${ANDROID_BP_PACKAGES[@]}" "${LOGREAD_PACKAGES[@]}")
 
 # The Python package's installs from the clone (docs/python.md).

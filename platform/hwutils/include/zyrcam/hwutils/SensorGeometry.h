@@ -4,22 +4,9 @@
 // The table in use comes from the JSON file named by ZYRCAM_SENSOR_GEOMETRY, or from a built-in
 // default when the variable is unset. It is loaded once per process, on first use.
 //
-// File format:
-//
-//   { "sensors": [ { "id": 0, "activeArray": [4000, 3000],
-//       "modes": [ { "mode": 2, "tgSize": [1920, 1080], "activeCrop": [80, 420, 3840, 2160],
-//                    "fromActive": [0.5, -40, 0.5, -210], "toActive": [2, 80, 2, 420] } ] } ] }
-//
-// "id" is any int32, "mode" 0..INT32_MAX, sizes are positive (whole numbers, 4000.0 included),
-// "activeCrop" is [x, y, w, h] with a positive size; whether it lies inside the active array is
-// checked by `croputil sensors --check`, not here. Unless the optional "fromActive" / "toActive" arrays
-// [scaleX, offsetX, scaleY, offsetY] give them, the matrices are derived in single precision:
-//   fromActive: scaleX = float(tgW) / float(cropW), offsetX = -(float(cropX) * scaleX)
-//   toActive:   scaleX = float(cropW) / float(tgW), offsetX = float(cropX)
-// and the same for y. A sensor with any problem (or sharing its id with another entry) is left
-// out of the table, so requests for it answer false; a file that cannot be read or parsed gives
-// no sensors. Unknown keys are reported and ignored; a key given twice in one object is a problem
-// that leaves the object unused.
+// The file's format, the matrices derived when it gives none and the built-in default are
+// described in docs/sensor-geometry.md. Whether an activeCrop lies inside the active array is
+// checked by `croputil sensors --check`, not here.
 //
 // Hostile sources stay cheap: only regular files are read, opened without waiting (a FIFO is
 // refused at once) and refused past 16 MiB; nesting deeper than 16 levels is not followed; values
