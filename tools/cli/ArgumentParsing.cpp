@@ -76,7 +76,8 @@ NSCam::MRect parseIntCrop(const std::string& option, const std::string& value) {
     }
     if (reading.type != RectType::MRect) {
         throw UsageError::badValue(
-                option, value, std::string(kIntCropForm) + "; add --float for a crop with fractions");
+                option, value,
+                std::string(kIntCropForm) + "; add --float for a crop with fractions");
     }
     if (!reading.asMRect) {
         throw UsageError::badValue(

@@ -64,7 +64,8 @@ std::string helpFooter() {
 int runCroputil(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (const auto option = unknownToolOption(args)) {
         err << "croputil: unknown option '" << *option << "': before the subcommand croputil "
-            << "takes only -v/--verbose, -h/--help and --version; a subcommand's options follow its name\n"
+            << "takes only -v/--verbose, -h/--help and --version; a subcommand's options follow "
+               "its name\n"
             << "Run 'croputil --help' to see the subcommands.\n";
         return kExitUsage;
     }

@@ -24,7 +24,7 @@ struct Request : OperationInputs {
     bool useFloat = false;  // MRectF instead of MRect
     NSCam::MRect intCrop{};
     NSCam::MRectF floatCrop{};
-    std::string cropText;           // the crop as given on the command line
+    std::string cropText;          // the crop as given on the command line
     bool frameFromSensor = false;  // the frame is the TG size of --sensor/--mode
 
     OutputForm output = OutputForm::Plain;

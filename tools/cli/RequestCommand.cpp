@@ -115,8 +115,8 @@ int runRequest(const Request& request, const std::string& svgPath, std::ostream&
     out << rendered.standardOutput;
     if (fatalMessage) err << assertionReport(request, *fatalMessage);
     if (!pictureWritten) {
-        err << "croputil: --svg '" << svgPath << "': cannot write the file: "
-            << reason(pictureError) << "\n";
+        err << "croputil: --svg '" << svgPath
+            << "': cannot write the file: " << reason(pictureError) << "\n";
         return kExitToolFailed;
     }
     return fatalMessage ? kExitAsserted : status;

@@ -1,9 +1,9 @@
 // Runs one request against the library in this process and records what happened.
 //
 // A refine request that asks for steps calls the corrections one by one in the pipeline's order
-// (kFullPipeline, kShortPipeline), with the pipeline's arguments, so that each step's crop and log lines can be shown; the
-// others call the library in one piece. When the library's assertion ends the call, the
-// assertion path can still take the record as it stood (recordAtAssertion).
+// (kFullPipeline, kShortPipeline), with the pipeline's arguments, so that each step's crop and log
+// lines can be shown; the others call the library in one piece. When the library's assertion ends
+// the call, the assertion path can still take the record as it stood (recordAtAssertion).
 #ifndef ZYRCAM_TOOLS_REQUEST_RUN_H
 #define ZYRCAM_TOOLS_REQUEST_RUN_H
 

@@ -100,8 +100,8 @@ std::string traceText(const Request& request, const RunRecord& record) {
             if (!change.detail.empty()) out << " " << change.detail;
         }
         if (!change.aspectText.empty()) out << "; " << change.aspectText;
-        out << "\n    " << operationCall(step.operation) << (step.note.empty() ? "" : ": " + step.note)
-            << "\n";
+        out << "\n    " << operationCall(step.operation)
+            << (step.note.empty() ? "" : ": " + step.note) << "\n";
         for (const LogLine& line : step.log) out << "    log " << logLineText(line) << "\n";
     }
     if (record.libraryError) out << "error: " << *record.libraryError << "\n";

@@ -126,8 +126,8 @@ void addRefineOptions(CLI::App& sub, CommandOptions& o) {
             sub.add_option("--min", o.min, "minSize WxH, the P1 minimum size before binning");
     CLI::Option* bin = sub.add_option("--bin", o.bin, "binNum, the bin number (default 1)");
     sub.add_option("--caller", o.caller, "callerName for the fatal messages (default croputil)");
-    CLI::Option* shortForm =
-            sub.add_flag("--short", o.shortForm, "The short form: fit to maxSize and out of bound only");
+    CLI::Option* shortForm = sub.add_flag("--short", o.shortForm,
+                                          "The short form: fit to maxSize and out of bound only");
     // The short form takes neither: a value it would ignore is refused rather than left unchecked.
     min->excludes(shortForm);
     bin->excludes(shortForm);
@@ -294,9 +294,9 @@ int runOperation(const CommandOptions& options, std::ostream& out, std::ostream&
 }
 
 template <Operation kOperation, void (*kBuild)(const CommandOptions&, Request&)>
-Subcommand operationSubcommand(const char* help,
-                               void (*addOptions)(CLI::App&, CommandOptions&)) {
-    return Subcommand{operationName(kOperation), help, addOptions, runOperation<kOperation, kBuild>};
+Subcommand operationSubcommand(const char* help, void (*addOptions)(CLI::App&, CommandOptions&)) {
+    return Subcommand{operationName(kOperation), help, addOptions,
+                      runOperation<kOperation, kBuild>};
 }
 
 }  // namespace

@@ -8,7 +8,8 @@ croputil::CropValue toCropValue(const croputil::TextCrop& rect) {
     return croputil::CropValue{rect.x, rect.y, rect.w, rect.h, rect.text};
 }
 
-ChangeWords changeWords(Operation operation, const croputil::TextCrop& before, const croputil::TextCrop& after) {
+ChangeWords changeWords(Operation operation, const croputil::TextCrop& before,
+                        const croputil::TextCrop& after) {
     croputil::StepRecord step;
     step.operation = operation;
     step.before = toCropValue(before);

@@ -17,7 +17,8 @@ struct ChangeWords {
     std::string detail;
 };
 
-ChangeWords changeWords(Operation operation, const croputil::TextCrop& before, const croputil::TextCrop& after);
+ChangeWords changeWords(Operation operation, const croputil::TextCrop& before,
+                        const croputil::TextCrop& after);
 
 }  // namespace zyrcam::logread
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "CropText.h"
 #include "LibraryMessage.h"
 #include "LogcatLine.h"
-#include "CropText.h"
 #include "Operation.h"
 
 namespace zyrcam::logread {
@@ -44,7 +44,7 @@ struct CorrectionEvent {
     Operation operation = Operation::OutOfBound;
     std::optional<std::int32_t> sensorId, sensorMode;
     std::optional<croputil::TextCrop> before, after;
-    bool afterComputed = false;  // `after` comes from this build, not from the log
+    bool afterComputed = false;           // `after` comes from this build, not from the log
     std::optional<NSCam::MSize> maxSize;  // fit-max
     std::optional<NSCam::MSize> minimum;  // p1-min: the scaled minimum
     std::optional<double> tolerance, cropRatio, referenceRatio;  // aspect
@@ -58,16 +58,14 @@ struct CorrectionEvent {
     bool cut = false;           // a line of it ended before its message did
 
     // Filled when the event is complete.
-    std::string changeKind;    // moved, scaled, reshaped, enlarged, unchanged, refused, fatal, error
+    std::string changeKind;  // moved, scaled, reshaped, enlarged, unchanged, refused, fatal, error
     std::string changeDetail;  // by how much
     std::string command;       // a croputil command line that repeats the call, or empty
     RecheckStatus recheck = RecheckStatus::NotRun;
     std::string recheckNote;
     std::vector<std::string> notes;
 
-    bool floatForm() const {
-        return (before && before->isFloat()) || (after && after->isFloat());
-    }
+    bool floatForm() const { return (before && before->isFloat()) || (after && after->isFloat()); }
 };
 
 }  // namespace zyrcam::logread

@@ -22,11 +22,15 @@ bool isOpening(MessageKind kind) {
 // The opening kind a closing line pairs with; Unrecognised when the line closes nothing.
 MessageKind openingOf(MessageKind kind) {
     switch (kind) {
-        case MessageKind::OutOfBoundAfter: return MessageKind::OutOfBoundCheck;
-        case MessageKind::FitMaxResult: return MessageKind::FitMaxWarning;
+        case MessageKind::OutOfBoundAfter:
+            return MessageKind::OutOfBoundCheck;
+        case MessageKind::FitMaxResult:
+            return MessageKind::FitMaxWarning;
         case MessageKind::P1BoundFatal:
-        case MessageKind::P1Fatal: return MessageKind::P1MinWarning;
-        default: return MessageKind::Unrecognised;
+        case MessageKind::P1Fatal:
+            return MessageKind::P1MinWarning;
+        default:
+            return MessageKind::Unrecognised;
     }
 }
 
@@ -93,7 +97,8 @@ bool notAbove(double a, double b) { return std::isnan(a) || std::isnan(b) || a <
 }  // namespace
 
 bool consistentPair(const CorrectionEvent& opening, const LibraryMessage& closing) {
-    if (opening.sensorId && closing.sensorId && *opening.sensorId != *closing.sensorId) return false;
+    if (opening.sensorId && closing.sensorId && *opening.sensorId != *closing.sensorId)
+        return false;
     if (opening.sensorMode && closing.sensorMode && *opening.sensorMode != *closing.sensorMode) {
         return false;
     }
@@ -174,7 +179,8 @@ CorrectionEvent& EventAssembler::open(const LogcatLine& line, const LibraryMessa
     event.timeKey = mTimeKey;
     event.pid = line.pid;
     event.tid = line.tid;
-    event.operation = croputil::operationOfLogName(message.operation).value_or(Operation::OutOfBound);
+    event.operation =
+            croputil::operationOfLogName(message.operation).value_or(Operation::OutOfBound);
     event.lineNumbers.push_back(lineNumber);
     event.messages.emplace_back(messageText);
     take(event, message);
@@ -247,7 +253,8 @@ void EventAssembler::addWithoutThread(const Key& key, const LogcatLine& line,
                                       [&](std::uint64_t s) { return slot(s) == nullptr; }),
                        waiting.open.end());
     for (auto it = waiting.contested.begin(); it != waiting.contested.end();) {
-        it = mNextSequence - it->second.second > kWindow ? waiting.contested.erase(it) : std::next(it);
+        it = mNextSequence - it->second.second > kWindow ? waiting.contested.erase(it)
+                                                         : std::next(it);
     }
     if (isOpening(message.kind)) {
         open(line, message, messageText, lineNumber, false, key);
@@ -256,7 +263,8 @@ void EventAssembler::addWithoutThread(const Key& key, const LogcatLine& line,
             if (Slot* oldest = slot(waiting.open.front())) oldest->complete = true;
             waiting.open.erase(waiting.open.begin());
         }
-    } else if (const MessageKind opening = openingOf(message.kind); opening != MessageKind::Unrecognised) {
+    } else if (const MessageKind opening = openingOf(message.kind);
+               opening != MessageKind::Unrecognised) {
         std::vector<std::uint64_t> candidates;
         for (std::uint64_t sequence : waiting.open) {
             Slot* candidate = slot(sequence);
@@ -265,10 +273,12 @@ void EventAssembler::addWithoutThread(const Key& key, const LogcatLine& line,
             }
         }
         auto contested = waiting.contested.find(opening);
-        const std::uint64_t earlier = contested != waiting.contested.end() ? contested->second.first : 0;
+        const std::uint64_t earlier =
+                contested != waiting.contested.end() ? contested->second.first : 0;
         if (candidates.size() == 1 && earlier == 0) {
             attach(*slot(candidates.front()), message, messageText, lineNumber);
-            waiting.open.erase(std::find(waiting.open.begin(), waiting.open.end(), candidates.front()));
+            waiting.open.erase(
+                    std::find(waiting.open.begin(), waiting.open.end(), candidates.front()));
         } else if (candidates.empty() && earlier == 0) {
             openAlone(line, message, messageText, lineNumber, key);
         } else {
@@ -301,7 +311,8 @@ void EventAssembler::add(const LogcatLine& line, const LibraryMessage& message,
     if (mTimes.rebooted()) closeAll();
     // The framework logger's plain and detailed lines of one message come one after the other:
     // each form pairs within itself.
-    const std::int64_t stream = line.format == LogFormat::Framework && !line.sourceFile.empty() ? -2 : -1;
+    const std::int64_t stream =
+            line.format == LogFormat::Framework && !line.sourceFile.empty() ? -2 : -1;
     const Key key{line.pid.value_or(stream), line.tid.value_or(-1)};
     if (line.tid) {
         addWithThread(key, line, message, messageText, lineNumber);

@@ -27,9 +27,8 @@ bool EventFilter::empty() const {
 }
 
 bool EventFilter::passes(const CorrectionEvent& event) const {
-    if (!operations.empty() &&
-        std::find(operations.begin(), operations.end(), operationName(event.operation)) ==
-                operations.end()) {
+    if (!operations.empty() && std::find(operations.begin(), operations.end(),
+                                         operationName(event.operation)) == operations.end()) {
         return false;
     }
     if (sensor && event.sensorId != sensor) return false;
@@ -55,10 +54,12 @@ std::string checkFilter(const EventFilter& filter) {
                 return operation == name;
             }) == std::end(kOperations)) {
             return "--operation '" + operation +
-                   "': expected out-of-bound, fit-max, aspect, p1-min, transform or transform-other";
+                   "': expected out-of-bound, fit-max, aspect, p1-min, transform or "
+                   "transform-other";
         }
     }
-    for (const auto& [name, value] : {std::pair{"--since", &filter.since}, std::pair{"--until", &filter.until}}) {
+    for (const auto& [name, value] :
+         {std::pair{"--since", &filter.since}, std::pair{"--until", &filter.until}}) {
         if (!value->empty() && timeSortKey(*value).empty()) {
             return std::string(name) + " '" + *value +
                    "': expected a logcat time: MM-DD HH:MM:SS[.mmm], YYYY-MM-DD HH:MM:SS[.mmm] or "

@@ -21,9 +21,11 @@ std::string rowOf(const CorrectionEvent& event) {
     const std::string mode = event.sensorMode ? std::to_string(*event.sensorMode) : "-";
     std::string row = "<tr data-operation=\"" + htmlText(operation) + "\" data-sensor=\"" +
                       htmlText(sensor) + "\" data-mode=\"" + htmlText(mode) + "\"" +
-                      (event.recheck == RecheckStatus::Disagrees ? " class=\"disagrees\"" : "") + ">";
+                      (event.recheck == RecheckStatus::Disagrees ? " class=\"disagrees\"" : "") +
+                      ">";
     using croputil::shownInFull;
-    row += cell(shownInFull(event.input) + ":" + (event.lineNumbers.empty() ? "-" : std::to_string(event.lineNumbers.front())));
+    row += cell(shownInFull(event.input) + ":" +
+                (event.lineNumbers.empty() ? "-" : std::to_string(event.lineNumbers.front())));
     row += cell(event.time.empty() ? "-" : shownInFull(event.time));
     row += cell(shownInFull(threadText(event)));
     row += cell(operation);
@@ -49,20 +51,21 @@ std::string pictureOf(const CorrectionEvent& event) {
                   croputil::shownInFull(event.input) + ":" +
                   std::to_string(event.lineNumbers.empty() ? 0 : event.lineNumbers.front());
     if (event.maxSize) {
-        panel.shapes.push_back(SvgShape{SvgShape::Role::Frame, "maxSize",
-                                        croputil::CropValue{0, 0, static_cast<double>(event.maxSize->w),
-                                                            static_cast<double>(event.maxSize->h),
-                                                            croputil::sizeText(*event.maxSize)},
-                                        ""});
+        panel.shapes.push_back(
+                SvgShape{SvgShape::Role::Frame, "maxSize",
+                         croputil::CropValue{0, 0, static_cast<double>(event.maxSize->w),
+                                             static_cast<double>(event.maxSize->h),
+                                             croputil::sizeText(*event.maxSize)},
+                         ""});
     }
     if (event.before) {
-        panel.shapes.push_back(SvgShape{SvgShape::Role::Input, "before", toCropValue(*event.before), ""});
+        panel.shapes.push_back(
+                SvgShape{SvgShape::Role::Input, "before", toCropValue(*event.before), ""});
     }
     if (event.after) {
-        panel.shapes.push_back(SvgShape{SvgShape::Role::Result,
-                                        event.afterComputed ? "after (computed)" : "after",
-                                        toCropValue(*event.after),
-                                        event.changeKind + " " + event.changeDetail});
+        panel.shapes.push_back(
+                SvgShape{SvgShape::Role::Result, event.afterComputed ? "after (computed)" : "after",
+                         toCropValue(*event.after), event.changeKind + " " + event.changeDetail});
     }
     const std::string svg = croputil::renderSvg(panel.title, {panel});
     return "<figure>" + svg + "<figcaption>" + htmlText(panel.title + ": " + cropColumn(event)) +
@@ -88,7 +91,8 @@ document.querySelectorAll('select').forEach(function(s){s.addEventListener('chan
 applyFilter();)";
 
 std::string selectOf(const std::string& name, const std::set<std::string>& values) {
-    std::string html = "<label>" + name + " <select id=\"f-" + name + "\"><option value=\"\">all</option>";
+    std::string html =
+            "<label>" + name + " <select id=\"f-" + name + "\"><option value=\"\">all</option>";
     for (const std::string& value : values) {
         html += "<option>" + htmlText(value) + "</option>";
     }
@@ -122,8 +126,9 @@ std::string htmlPage(const std::vector<const EventHtmlCollector*>& inputs,
         sensors.insert(std::get<1>(key));
         modes.insert(std::get<2>(key));
     }
-    std::string page = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
-                       "<title>croputil log</title><style>";
+    std::string page =
+            "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+            "<title>croputil log</title><style>";
     page += kStyle;
     page += "</style></head><body><h1>Corrections in the log</h1>";
     page += "<div class=\"summary\" id=\"summary\">" +
@@ -139,7 +144,8 @@ std::string htmlPage(const std::vector<const EventHtmlCollector*>& inputs,
         }
     }
     page += "</div><h2>Events</h2><p>" + selectOf("operation", operations) +
-            selectOf("sensor", sensors) + selectOf("mode", modes) + " <span id=\"shown\"></span></p>";
+            selectOf("sensor", sensors) + selectOf("mode", modes) +
+            " <span id=\"shown\"></span></p>";
     page += "<table id=\"events\"><thead><tr><th>line</th><th>time</th><th>pid/tid</th>"
             "<th>operation</th><th>sensor/mode</th><th>crop</th><th>change</th><th>more</th></tr>"
             "</thead><tbody>\n";

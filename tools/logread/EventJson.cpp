@@ -11,14 +11,19 @@ using Json = nlohmann::ordered_json;
 Json number(double value) { return croputil::jsonNumber<Json>(value); }
 
 Json rectJson(const croputil::TextCrop& rect) {
-    return Json{{"text", rect.text}, {"x", number(rect.x)}, {"y", number(rect.y)},
-                {"w", number(rect.w)}, {"h", number(rect.h)}};
+    return Json{{"text", rect.text},
+                {"x", number(rect.x)},
+                {"y", number(rect.y)},
+                {"w", number(rect.w)},
+                {"h", number(rect.h)}};
 }
 
 Json sizeJson(const NSCam::MSize& size) { return croputil::sizeJson<Json>(size); }
 
 Json placeJson(const EventPlace& place) {
-    return Json{{"input", place.input}, {"line", place.line}, {"time", place.time},
+    return Json{{"input", place.input},
+                {"line", place.line},
+                {"time", place.time},
                 {"thread", place.thread}};
 }
 
@@ -62,10 +67,10 @@ Json eventJson(const CorrectionEvent& event) {
                                      {"path", event.site->path}}
                               : Json(nullptr);
     json["command"] = event.command.empty() ? Json(nullptr) : Json(event.command);
-    json["recheck"] = event.recheck == RecheckStatus::NotRun
-                              ? Json(nullptr)
-                              : Json{{"status", recheckName(event.recheck)},
-                                     {"note", event.recheckNote}};
+    json["recheck"] =
+            event.recheck == RecheckStatus::NotRun
+                    ? Json(nullptr)
+                    : Json{{"status", recheckName(event.recheck)}, {"note", event.recheckNote}};
     json["messages"] = event.messages;
     json["notes"] = event.notes;
     return json;
@@ -76,8 +81,10 @@ Json summaryJson(const LogSummary& summary) {
     json["events"] = summary.events;
     Json counts = Json::array();
     for (const auto& [key, count] : summary.counts) {
-        counts.push_back(Json{{"operation", std::get<0>(key)}, {"sensorId", std::get<1>(key)},
-                              {"sensorMode", std::get<2>(key)}, {"count", count}});
+        counts.push_back(Json{{"operation", std::get<0>(key)},
+                              {"sensorId", std::get<1>(key)},
+                              {"sensorMode", std::get<2>(key)},
+                              {"count", count}});
     }
     json["counts"] = counts;
     json["otherGroups"] = summary.otherGroups;
@@ -85,9 +92,12 @@ Json summaryJson(const LogSummary& summary) {
     json["last"] = summary.last ? placeJson(*summary.last) : Json(nullptr);
     Json moves = Json::array();
     for (const MoveRecord& move : summary.largestMoves) {
-        moves.push_back(Json{{"operation", move.operation}, {"before", move.before},
-                             {"after", move.after}, {"distance", move.distance},
-                             {"detail", move.detail}, {"at", placeJson(move.place)}});
+        moves.push_back(Json{{"operation", move.operation},
+                             {"before", move.before},
+                             {"after", move.after},
+                             {"distance", move.distance},
+                             {"detail", move.detail},
+                             {"at", placeJson(move.place)}});
     }
     json["largestMoves"] = moves;
     json["fatalCount"] = summary.fatalCount;
@@ -105,22 +115,25 @@ Json summaryJson(const LogSummary& summary) {
 Json inputJson(const InputReport& input) {
     Json formats = Json::object();
     for (const auto& [name, count] : input.formats) formats[name] = count;
-    return Json{{"name", input.name},
-                {"entry", input.entry.empty() ? Json(nullptr) : Json(input.entry)},
-                {"compression", input.compression.empty() ? Json(nullptr) : Json(input.compression)},
-                {"lines", input.lines},
-                {"libraryLines", input.libraryLines},
-                {"events", input.events},
-                {"unattributedLines", input.unattributedLines},
-                {"otherTaggedLines", input.otherTaggedLines},
-                {"notAttributableLines", input.notAttributableLines},
-                {"notAttributableFormat", input.notAttributableFormat.empty() ? Json(nullptr) : Json(input.notAttributableFormat)},
-                {"chattyLines", input.chattyLines},
-                {"droppedLines", input.droppedLines},
-                {"sections", input.sections},
-                {"boots", input.boots},
-                {"formats", formats},
-                {"error", input.error.empty() ? Json(nullptr) : Json(input.error)}};
+    return Json{
+            {"name", input.name},
+            {"entry", input.entry.empty() ? Json(nullptr) : Json(input.entry)},
+            {"compression", input.compression.empty() ? Json(nullptr) : Json(input.compression)},
+            {"lines", input.lines},
+            {"libraryLines", input.libraryLines},
+            {"events", input.events},
+            {"unattributedLines", input.unattributedLines},
+            {"otherTaggedLines", input.otherTaggedLines},
+            {"notAttributableLines", input.notAttributableLines},
+            {"notAttributableFormat", input.notAttributableFormat.empty()
+                                              ? Json(nullptr)
+                                              : Json(input.notAttributableFormat)},
+            {"chattyLines", input.chattyLines},
+            {"droppedLines", input.droppedLines},
+            {"sections", input.sections},
+            {"boots", input.boots},
+            {"formats", formats},
+            {"error", input.error.empty() ? Json(nullptr) : Json(input.error)}};
 }
 
 std::string jsonLine(const Json& json) {
@@ -145,8 +158,9 @@ void EventJsonWriter::end(const std::vector<InputReport>& inputs, const LogSumma
                           bool rechecked, const std::string& status) {
     Json inputList = Json::array();
     for (const InputReport& input : inputs) inputList.push_back(inputJson(input));
-    mOut << "\n],\n\"inputs\":" << jsonLine(inputList) << ",\n\"summary\":"
-         << jsonLine(summaryJson(summary)) << ",\n\"rechecked\":" << (rechecked ? "true" : "false")
+    mOut << "\n],\n\"inputs\":" << jsonLine(inputList)
+         << ",\n\"summary\":" << jsonLine(summaryJson(summary))
+         << ",\n\"rechecked\":" << (rechecked ? "true" : "false")
          << ",\"status\":" << jsonLine(status) << "}\n";
 }
 

@@ -71,7 +71,8 @@ croputil::TextCrop toTextCrop(const T& crop) {
     rect.y = crop.y;
     rect.w = crop.w;
     rect.h = crop.h;
-    rect.type = std::is_same_v<T, NSCam::MRectF> ? croputil::RectType::MRectF : croputil::RectType::MRect;
+    rect.type = std::is_same_v<T, NSCam::MRectF> ? croputil::RectType::MRectF
+                                                 : croputil::RectType::MRect;
     rect.text = NSCam::Feature::CropUtils::toString(crop);
     return rect;
 }
@@ -79,7 +80,8 @@ croputil::TextCrop toTextCrop(const T& crop) {
 // The logged crop through one of this build's corrections: its result, or nothing when the
 // correction leaves the crop as it is (its entry test fails, so it writes no line either).
 template <typename T, typename Correction>
-std::optional<croputil::TextCrop> throughThisBuild(const croputil::TextCrop& logged, Correction correct) {
+std::optional<croputil::TextCrop> throughThisBuild(const croputil::TextCrop& logged,
+                                                   Correction correct) {
     const T start = toLibraryRect<T>(logged);
     T crop = start;
     correct(crop);
@@ -97,7 +99,7 @@ std::optional<croputil::TextCrop> fitThroughThisBuild(const CorrectionEvent& eve
                 event.sensorId.value_or(0), event.sensorMode.value_or(0), maxSize, crop);
     };
     return event.before->isFloat() ? throughThisBuild<NSCam::MRectF>(*event.before, fit)
-                                 : throughThisBuild<NSCam::MRect>(*event.before, fit);
+                                   : throughThisBuild<NSCam::MRect>(*event.before, fit);
 }
 
 void agree(CorrectionEvent& event, std::string note) {
@@ -171,7 +173,7 @@ void recheckOutOfBound(CorrectionEvent& event) {
                 NSCam::Feature::CropUtils::refineOutOfBound(0, 0, frame, crop);
             };
             computed = a.isFloat() ? throughThisBuild<NSCam::MRectF>(a, move)
-                                 : throughThisBuild<NSCam::MRect>(a, move);
+                                   : throughThisBuild<NSCam::MRect>(a, move);
             if (computed && computed->text == b.text) {
                 agree(event, "size kept; the result lies inside a frame at the origin");
                 return;
@@ -182,8 +184,8 @@ void recheckOutOfBound(CorrectionEvent& event) {
     if (!computed && a.text == b.text) {
         disagree(event, "this build does not report a crop it leaves where it was");
     } else if (!computed) {
-        disagree(event, "this build leaves " + a.text + " where it is" + inFrame + ", the log " +
-                                b.text);
+        disagree(event,
+                 "this build leaves " + a.text + " where it is" + inFrame + ", the log " + b.text);
     } else {
         disagree(event, "this build gives " + computed->text + inFrame + ", the log " + b.text);
     }
@@ -249,19 +251,19 @@ bool enlargesThroughThisBuild(const croputil::TextCrop& logged, const NSCam::MSi
     atOrigin.x = 0;
     atOrigin.y = 0;
     const auto enlarge = [&](auto& crop) {
-        NSCam::Feature::CropUtils::refineCropFromP1MinSize(0, 0, frame, 1,
-                                                           minimum,
-                                                           crop, "recheck");
+        NSCam::Feature::CropUtils::refineCropFromP1MinSize(0, 0, frame, 1, minimum, crop,
+                                                           "recheck");
     };
     return (logged.isFloat() ? throughThisBuild<NSCam::MRectF>(atOrigin, enlarge)
-                           : throughThisBuild<NSCam::MRect>(atOrigin, enlarge))
+                             : throughThisBuild<NSCam::MRect>(atOrigin, enlarge))
             .has_value();
 }
 
 void recheckP1Min(CorrectionEvent& event) {
     if (event.binNum) {
         if (*event.binNum >= 1) {
-            disagree(event, "binNum " + std::to_string(*event.binNum) + " is accepted by this build");
+            disagree(event,
+                     "binNum " + std::to_string(*event.binNum) + " is accepted by this build");
         } else {
             agree(event, "this build refuses binNum " + std::to_string(*event.binNum));
         }
@@ -280,8 +282,8 @@ void recheckP1Min(CorrectionEvent& event) {
         if (event.before && event.minimum &&
             (std::fabs(event.after->w - event.minimum->w) > 1 ||
              std::fabs(event.after->h - event.minimum->h) > 1)) {
-            disagree(event, "this build enlarges to " + croputil::sizeText(*event.minimum) + ", the log shows " +
-                                    event.after->text);
+            disagree(event, "this build enlarges to " + croputil::sizeText(*event.minimum) +
+                                    ", the log shows " + event.after->text);
             return;
         }
         agree(event, "the crop at the bound test has x or y below 0");
@@ -321,7 +323,8 @@ void describeEvent(CorrectionEvent& event) {
             if (event.cropRatio && event.referenceRatio) {
                 event.changeDetail = "aspect " + decimal6(*event.cropRatio) + " -> " +
                                      decimal6(*event.referenceRatio);
-                if (event.tolerance) event.changeDetail += " (tolerance " + decimal6(*event.tolerance) + ")";
+                if (event.tolerance)
+                    event.changeDetail += " (tolerance " + decimal6(*event.tolerance) + ")";
             }
         }
     } else if (croputil::isTransform(event.operation)) {
@@ -333,10 +336,12 @@ void describeEvent(CorrectionEvent& event) {
         event.changeDetail = words.detail;
     } else if (event.operation == Operation::P1Min && event.minimum) {
         event.changeKind = "enlarged";
-        event.changeDetail = "to about " + croputil::sizeText(*event.minimum) + ", centred (position not logged)";
+        event.changeDetail = "to about " + croputil::sizeText(*event.minimum) +
+                             ", centred (position not logged)";
     } else if (event.operation == Operation::FitMax && event.maxSize) {
         event.changeKind = "scaled";
-        event.changeDetail = "to fit " + croputil::sizeText(*event.maxSize) + " (result not logged)";
+        event.changeDetail =
+                "to fit " + croputil::sizeText(*event.maxSize) + " (result not logged)";
     } else {
         event.changeKind = event.operation == Operation::OutOfBound ? "moved" : "changed";
         event.changeDetail = "(one line of the pair is missing)";
@@ -351,40 +356,52 @@ void describeEvent(CorrectionEvent& event) {
                         std::to_string(*event.sensorMode);
         if (event.before->isFloat()) event.command += " --float";
     } else if (event.operation == Operation::P1Min && event.fatal && event.callerName &&
-               !event.cut && (event.binNum || event.fatalMessage.find("] MinSize cannot use 0") !=
-                                                      std::string::npos)) {
+               !event.cut &&
+               (event.binNum ||
+                event.fatalMessage.find("] MinSize cannot use 0") != std::string::npos)) {
         // These two end the call before the crop, refSize or the other side of minSize is read:
         // any value of those gives the same message.
         event.command = "croputil p1-min --crop 0,0,1,1 --ref 1x1";
-        event.command += event.binNum ? " --min 1x1 --bin " + std::to_string(*event.binNum)
-                                      : " --min 0x1";
+        event.command +=
+                event.binNum ? " --min 1x1 --bin " + std::to_string(*event.binNum) : " --min 0x1";
         // croputil refuses in --caller what the shown-text rule escapes: the command gives such a
         // name as shown, so that it runs as printed.
         const std::string caller = croputil::shownInFull(*event.callerName);
         event.command += " --caller " + croputil::singleQuoted(caller);
         if (caller != *event.callerName) {
-            event.notes.push_back("the caller name holds control characters or bytes outside "
-                                  "UTF-8, which croputil refuses in --caller: the command gives "
-                                  "it as shown, escapes spelled out, so its message differs from "
-                                  "the logged one in the name");
+            event.notes.push_back(
+                    "the caller name holds control characters or bytes outside "
+                    "UTF-8, which croputil refuses in --caller: the command gives "
+                    "it as shown, escapes spelled out, so its message differs from "
+                    "the logged one in the name");
         }
     }
     if (event.cut) {
-        event.notes.push_back("a line of it ends before its message does (cut by the 1024-byte "
-                              "log buffer, or the last line of the input)");
+        event.notes.push_back(
+                "a line of it ends before its message does (cut by the 1024-byte "
+                "log buffer, or the last line of the input)");
     }
 }
 
 void recheckEvent(CorrectionEvent& event) {
     if (event.unrecognised) {
-        disagree(event, "this build writes no such text for " + std::string(operationName(event.operation)));
+        disagree(event, "this build writes no such text for " +
+                                std::string(operationName(event.operation)));
         return;
     }
     switch (event.operation) {
-        case Operation::FitMax: recheckFitMax(event); break;
-        case Operation::OutOfBound: recheckOutOfBound(event); break;
-        case Operation::Aspect: recheckAspect(event); break;
-        case Operation::P1Min: recheckP1Min(event); break;
+        case Operation::FitMax:
+            recheckFitMax(event);
+            break;
+        case Operation::OutOfBound:
+            recheckOutOfBound(event);
+            break;
+        case Operation::Aspect:
+            recheckAspect(event);
+            break;
+        case Operation::P1Min:
+            recheckP1Min(event);
+            break;
         case Operation::Transform:
         case Operation::TransformOther:
             cannotCheck(event, "depends on the device's sensor geometry");

@@ -23,8 +23,8 @@ void column(std::ostream& out, const std::string& text, int width) {
 // rule: a terminal acts on none of its bytes.
 std::string placeText(const EventPlace& place) {
     // In a zip, the entry and its line: the line numbers are the entry's.
-    std::string text =
-            shownInFull(place.entry.empty() ? place.input : place.entry) + ":" + std::to_string(place.line);
+    std::string text = shownInFull(place.entry.empty() ? place.input : place.entry) + ":" +
+                       std::to_string(place.line);
     if (!place.section.empty()) text += " (" + shownInFull(place.section) + ")";
     if (!place.time.empty()) text += " " + shownInFull(place.time);
     if (place.thread != "-") text += " " + shownInFull(place.thread);
@@ -79,7 +79,8 @@ void EventTableWriter::event(const CorrectionEvent& event) {
     if (!event.command.empty()) mOut << indent << "$ " << shownInFull(event.command) << "\n";
     if (event.recheck != RecheckStatus::NotRun) {
         mOut << indent << "recheck: "
-             << (event.recheck == RecheckStatus::Disagrees ? "DISAGREES" : recheckName(event.recheck))
+             << (event.recheck == RecheckStatus::Disagrees ? "DISAGREES"
+                                                           : recheckName(event.recheck))
              << ": " << shownInFull(event.recheckNote) << "\n";
     }
     for (const std::string& note : event.notes) {
@@ -135,8 +136,8 @@ std::string summaryText(const LogSummary& summary, const std::vector<InputReport
         }
     }
     if (rechecked) {
-        out << "  recheck: " << summary.agrees << " agree, " << summary.disagrees
-            << " disagree, " << summary.cannotCheck << " cannot be checked\n";
+        out << "  recheck: " << summary.agrees << " agree, " << summary.disagrees << " disagree, "
+            << summary.cannotCheck << " cannot be checked\n";
     }
     for (const InputReport& input : inputs) {
         for (const std::string& note : inputNotes(input)) {

@@ -26,7 +26,8 @@ std::string systemError(const std::string& path, const char* what) {
 // A file descriptor, with the bytes already read to recognise the format handed out first.
 class FileSource final : public ByteSource {
 public:
-    FileSource(int fd, std::string name, bool owned) : mFd(fd), mName(std::move(name)), mOwned(owned) {}
+    FileSource(int fd, std::string name, bool owned)
+        : mFd(fd), mName(std::move(name)), mOwned(owned) {}
     ~FileSource() override {
         if (mOwned) ::close(mFd);
     }
@@ -101,8 +102,9 @@ public:
                 const std::size_t n = mCompressed->read(mInput.data(), mInput.size());
                 if (n == 0) {
                     if (mMemberOpen) {
-                        throw InputError(mName + ": the gzip data ends in the middle of a member "
-                                                 "(a truncated download?)");
+                        throw InputError(mName +
+                                         ": the gzip data ends in the middle of a member "
+                                         "(a truncated download?)");
                     }
                     mFinished = true;
                     break;
@@ -140,7 +142,10 @@ class ZipEntrySource final : public ByteSource {
 public:
     ZipEntrySource(zip_t* archive, zip_file_t* file, std::string name, std::uint64_t compressed,
                    std::uint64_t uncompressed)
-        : mArchive(archive), mFile(file), mName(std::move(name)), mCompressed(compressed),
+        : mArchive(archive),
+          mFile(file),
+          mName(std::move(name)),
+          mCompressed(compressed),
           mUncompressed(uncompressed) {}
     ~ZipEntrySource() override {
         zip_fclose(mFile);
@@ -152,8 +157,8 @@ public:
     std::size_t read(char* buffer, std::size_t size) override {
         const zip_int64_t n = zip_fread(mFile, buffer, size);
         if (n < 0) {
-            throw InputError(mName + ": cannot read the zip entry (" +
-                             zip_file_strerror(mFile) + ")");
+            throw InputError(mName + ": cannot read the zip entry (" + zip_file_strerror(mFile) +
+                             ")");
         }
         mRead += static_cast<std::uint64_t>(n);
         return static_cast<std::size_t>(n);
@@ -206,8 +211,8 @@ OpenedInput openZip(const std::string& path, std::uint64_t totalBytes) {
     if (archive == nullptr) {
         zip_error_t zipError;
         zip_error_init_with_code(&zipError, error);
-        const std::string message = path + ": not a readable zip archive (" +
-                                    zip_error_strerror(&zipError) + ")";
+        const std::string message =
+                path + ": not a readable zip archive (" + zip_error_strerror(&zipError) + ")";
         zip_error_fini(&zipError);
         throw InputError(message);
     }
@@ -235,7 +240,8 @@ OpenedInput openZip(const std::string& path, std::uint64_t totalBytes) {
         for (const std::string& name : names) listed += (listed.empty() ? "" : ", ") + name;
         if (count > static_cast<zip_int64_t>(names.size())) listed += ", ...";
         zip_discard(archive);
-        throw InputError(path + ": expected a bugreport zip with a bugreport-*.txt entry; it holds " +
+        throw InputError(path +
+                         ": expected a bugreport zip with a bugreport-*.txt entry; it holds " +
                          (listed.empty() ? std::string("no entries") : listed));
     }
     zip_stat_t stat;
@@ -262,9 +268,10 @@ OpenedInput openZip(const std::string& path, std::uint64_t totalBytes) {
 // Built without libzip (the Android.bp build): the text entry is read through a pipe instead.
 [[noreturn]] void refuseZip(const std::string& path) {
     const std::string shown = path == "-" ? std::string("BUGREPORT.zip") : path;
-    throw InputError(path + ": this build of croputil reads no zip files (built without libzip); "
-                     "read the bugreport's text through a pipe: unzip -p " + shown +
-                     " 'bugreport-*.txt' | croputil log -");
+    throw InputError(path +
+                     ": this build of croputil reads no zip files (built without libzip); "
+                     "read the bugreport's text through a pipe: unzip -p " +
+                     shown + " 'bugreport-*.txt' | croputil log -");
 }
 #endif
 
@@ -287,8 +294,9 @@ OpenedInput openInput(const std::string& path) {
     if (magic.size() == 4 && magic.compare(0, 4, "PK\x03\x04", 4) == 0) {
 #ifdef ZYRCAM_LOGREAD_ZIP
         if (standardInput) {
-            throw InputError("-: a zip archive cannot be read from standard input (it is read "
-                             "from its end); give its path");
+            throw InputError(
+                    "-: a zip archive cannot be read from standard input (it is read "
+                    "from its end); give its path");
         }
         file.reset();
         return openZip(path, totalBytes);

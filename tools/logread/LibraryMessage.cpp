@@ -72,7 +72,8 @@ public:
         } else if (magnitude == "inf") {
             value = std::numeric_limits<double>::infinity();
         } else {
-            const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+            const auto [end, error] =
+                    std::from_chars(word.data(), word.data() + word.size(), value);
             if (error != std::errc() || end != word.data() + word.size()) return std::nullopt;
         }
         if (negative && (magnitude == "nan" || magnitude == "inf")) value = -value;
@@ -131,8 +132,7 @@ bool finish(Cursor& cursor, LibraryMessage& message) {
     if (cursor.atEnd()) return true;
     const std::string opening = " (" + message.operation + "){#";
     const std::string_view left = cursor.rest();
-    if (startsWith(left, opening) ||
-        (left.size() < opening.size() && startsWith(opening, left))) {
+    if (startsWith(left, opening) || (left.size() < opening.size() && startsWith(opening, left))) {
         message.cut = true;
         return true;
     }
@@ -235,7 +235,8 @@ bool matchP1Fatal(std::string_view text, LibraryMessage& m) {
         }
         return finish(c, m);
     }
-    if (body.size() >= kZero.size() && body.compare(body.size() - kZero.size(), kZero.size(), kZero) == 0) {
+    if (body.size() >= kZero.size() &&
+        body.compare(body.size() - kZero.size(), kZero.size(), kZero) == 0) {
         m.kind = MessageKind::P1ZeroFatal;
         m.callerName = std::string(body.substr(0, body.size() - kZero.size()));
         return true;

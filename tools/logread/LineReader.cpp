@@ -110,7 +110,10 @@ const char* LineReader::findAny(const std::vector<std::string_view>& needles, co
         const bool known = found.from <= from && found.to == to && found.at >= from && found.to > 0;
         if (!known) {
             const void* hit = memmem(begin, to - from, needles[i].data(), needles[i].size());
-            found = Found{from, to, hit != nullptr ? static_cast<std::size_t>(static_cast<const char*>(hit) - data) : to};
+            found = Found{from, to,
+                          hit != nullptr
+                                  ? static_cast<std::size_t>(static_cast<const char*>(hit) - data)
+                                  : to};
         }
         if (found.at < to && (first == nullptr || data + found.at < first)) first = data + found.at;
     }
@@ -127,7 +130,8 @@ bool LineReader::nextContainingAny(const std::vector<std::string_view>& needles,
         if (hit != nullptr) {
             const char* at = static_cast<const char*>(hit);
             const void* before = memrchr(begin, '\n', static_cast<std::size_t>(at - begin));
-            const char* lineStart = before != nullptr ? static_cast<const char*>(before) + 1 : begin;
+            const char* lineStart =
+                    before != nullptr ? static_cast<const char*>(before) + 1 : begin;
             const void* nl = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
             if (nl != nullptr || mEof) {
                 countLines(begin, lineStart);

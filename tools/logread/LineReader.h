@@ -14,9 +14,9 @@
 namespace zyrcam::logread {
 
 struct Line {
-    std::string_view text;   // valid until the next call on the reader
-    std::uint64_t number = 0;  // 1-based
-    bool cut = false;          // longer than the reader's buffer
+    std::string_view text;      // valid until the next call on the reader
+    std::uint64_t number = 0;   // 1-based
+    bool cut = false;           // longer than the reader's buffer
     bool unterminated = false;  // the last line of the input, without its "\n"
 };
 
@@ -33,8 +33,8 @@ public:
     // next() when few lines match: the buffer is searched as a whole.
     bool nextContaining(std::string_view needle, Line& line);
 
-    // The next line that contains any of `needles` (at most kMaxNeedles, none empty). Each needle is
-    // searched once per buffer, however many lines match the others.
+    // The next line that contains any of `needles` (at most kMaxNeedles, none empty). Each needle
+    // is searched once per buffer, however many lines match the others.
     static constexpr std::size_t kMaxNeedles = 4;
     bool nextContainingAny(const std::vector<std::string_view>& needles, Line& line);
 
@@ -49,7 +49,8 @@ private:
     // The unread bytes are one line longer than the buffer: cut it, skip its rest.
     bool takeCutLine(Line& line);
     // The first of `needles` in [begin, end), or nullptr.
-    const char* findAny(const std::vector<std::string_view>& needles, const char* begin, const char* end);
+    const char* findAny(const std::vector<std::string_view>& needles, const char* begin,
+                        const char* end);
     void skipRestOfCutLine();
 
     ByteSource& mSource;

@@ -19,9 +19,9 @@ struct LogOptions {
     bool json = false;
     bool recheck = false;
     std::string html;
-    unsigned jobs = 0;  // 0: one per core
-    bool progress = false;  // a progress line on `err` (a terminal)
-    EventFilter filter;     // the rows and the summary show only the events it passes
+    unsigned jobs = 0;         // 0: one per core
+    bool progress = false;     // a progress line on `err` (a terminal)
+    EventFilter filter;        // the rows and the summary show only the events it passes
     bool summaryOnly = false;  // no rows: the summary alone
 };
 

@@ -64,8 +64,11 @@ std::optional<SectionLine> sectionLine(std::string_view text) {
 class Scan {
 public:
     Scan(InputReport& report, const ScanOptions& options, const EventSink& sink)
-        : mReport(report), mOptions(options), mSink(sink),
-          mAssembler(report.name, [this](CorrectionEvent&& event) { finishEvent(std::move(event)); }) {}
+        : mReport(report),
+          mOptions(options),
+          mSink(sink),
+          mAssembler(report.name,
+                     [this](CorrectionEvent&& event) { finishEvent(std::move(event)); }) {}
 
     void run(OpenedInput& input) {
         LineReader reader(*input.source, mOptions.bufferBytes);
@@ -125,7 +128,8 @@ private:
                 // Another tag's message, up to the blank line: not looked at, whatever it holds.
                 Line skipped;
                 std::string firstLine;
-                for (bool first = true; reader.next(skipped) && !skipped.text.empty(); first = false) {
+                for (bool first = true; reader.next(skipped) && !skipped.text.empty();
+                     first = false) {
                     if (first && parsed.tag == kChattyTag) firstLine = std::string(skipped.text);
                 }
                 if (parsed.tag == kChattyTag) chatty(parsed, firstLine);
@@ -217,7 +221,8 @@ private:
     EventAssembler mAssembler;
     std::string mColourless;
     bool mBugreport = false;  // dumpstate's header seen
-    std::vector<std::pair<std::uint64_t, std::string>> mSections;  // first line, name ("" after its end)
+    std::vector<std::pair<std::uint64_t, std::string>>
+            mSections;  // first line, name ("" after its end)
     std::uint64_t mSampled = 0;
     std::uint64_t mNextProgress = 0;
 };
@@ -232,11 +237,12 @@ std::vector<std::string> inputNotes(const InputReport& report) {
                         "format): they cannot be attributed; capture with logcat -v threadtime");
     }
     if (report.notAttributableLines > 0) {
-        notes.push_back(std::to_string(report.notAttributableLines) +
-                        " line(s) of the library not attributable: the format has no thread id (-v " +
-                        report.notAttributableFormat +
-                        ") and another thread's line could be their partner; capture with logcat "
-                        "-v threadtime");
+        notes.push_back(
+                std::to_string(report.notAttributableLines) +
+                " line(s) of the library not attributable: the format has no thread id (-v " +
+                report.notAttributableFormat +
+                ") and another thread's line could be their partner; capture with logcat "
+                "-v threadtime");
     }
     if (report.chattyLines > 0) {
         notes.push_back("the device did not keep " + std::to_string(report.droppedLines) +

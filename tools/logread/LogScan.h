@@ -19,7 +19,7 @@ inline constexpr std::string_view kLibraryTag = "zyrcam-croputils";
 
 struct ScanOptions {
     bool recheck = false;
-    EventFilter filter;  // events it excludes are not handed on
+    EventFilter filter;                 // events it excludes are not handed on
     std::size_t bufferBytes = 1 << 20;  // the line reader's buffer: the longest line kept whole
     // Called now and then with the bytes read so far and the input's size (0 when unknown).
     std::function<void(std::uint64_t done, std::uint64_t total)> progress;

@@ -15,8 +15,9 @@ bool earlier(const EventPlace& a, const EventPlace& b) {
 
 void addMove(std::vector<MoveRecord>& moves, MoveRecord move) {
     moves.push_back(std::move(move));
-    std::stable_sort(moves.begin(), moves.end(),
-                     [](const MoveRecord& a, const MoveRecord& b) { return a.distance > b.distance; });
+    std::stable_sort(moves.begin(), moves.end(), [](const MoveRecord& a, const MoveRecord& b) {
+        return a.distance > b.distance;
+    });
     if (moves.size() > LogSummary::kLargestMoves) moves.resize(LogSummary::kLargestMoves);
 }
 
@@ -34,9 +35,10 @@ std::string threadText(const CorrectionEvent& event) {
 }
 
 EventPlace placeOf(const CorrectionEvent& event) {
-    return EventPlace{event.input, event.entry, event.section,
-                      event.lineNumbers.empty() ? 0 : event.lineNumbers.front(), event.time,
-                      event.timeKey, threadText(event)};
+    return EventPlace{event.input,      event.entry,
+                      event.section,    event.lineNumbers.empty() ? 0 : event.lineNumbers.front(),
+                      event.time,       event.timeKey,
+                      threadText(event)};
 }
 
 void LogSummary::add(const CorrectionEvent& event) {
@@ -60,9 +62,9 @@ void LogSummary::add(const CorrectionEvent& event) {
                                 std::fabs(event.after->y - event.before->y);
         if (std::isfinite(distance) && distance > 0 &&
             (largestMoves.size() < kLargestMoves || distance > largestMoves.back().distance)) {
-            addMove(largestMoves, MoveRecord{distance, operationName(event.operation),
-                                             event.before->text, event.after->text,
-                                             event.changeDetail, place});
+            addMove(largestMoves,
+                    MoveRecord{distance, operationName(event.operation), event.before->text,
+                               event.after->text, event.changeDetail, place});
         }
     }
     if (event.fatal) {

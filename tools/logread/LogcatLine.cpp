@@ -52,7 +52,8 @@ std::vector<std::string_view> words(std::string_view text) {
 
 // "MM-DD" or "YYYY-MM-DD".
 bool isDate(std::string_view w) {
-    if (w.size() == 5) return allDigits(w.substr(0, 2), 2) && w[2] == '-' && allDigits(w.substr(3), 2);
+    if (w.size() == 5)
+        return allDigits(w.substr(0, 2), 2) && w[2] == '-' && allDigits(w.substr(3), 2);
     if (w.size() == 10) {
         return allDigits(w.substr(0, 4), 4) && w[4] == '-' && isDate(w.substr(5));
     }
@@ -187,7 +188,8 @@ std::optional<LogcatLine> parseParenthesisForm(std::string_view text) {
     line.priority = text[0];
     std::string_view message = after < text.size() ? text.substr(after + 1) : std::string_view();
     const std::size_t tagOpen = message.rfind("  (");
-    const bool tagAtEnd = !message.empty() && message.back() == ')' && tagOpen != std::string_view::npos;
+    const bool tagAtEnd =
+            !message.empty() && message.back() == ')' && tagOpen != std::string_view::npos;
     const std::size_t count = ids->fields.size();
     if (tagAtEnd && count <= 2) {
         line.format = LogFormat::Process;
@@ -255,7 +257,8 @@ std::optional<LogcatLine> parseLongHeader(std::string_view text) {
     if (timeEnd == 0) return std::nullopt;
     const std::vector<std::string_view> fields = words(inside.substr(timeEnd));
     std::size_t k = 0;
-    while (k < fields.size() && !(fields[k].size() >= 2 && isPriority(fields[k][0]) && fields[k][1] == '/')) {
+    while (k < fields.size() &&
+           !(fields[k].size() >= 2 && isPriority(fields[k][0]) && fields[k][1] == '/')) {
         ++k;
     }
     if (k == 0 || k == fields.size() || k > 3) return std::nullopt;
@@ -290,7 +293,10 @@ std::optional<LogcatLine> parseLongHeader(std::string_view text) {
 std::optional<LogcatLine> parseFramework(std::string_view text) {
     if (text.compare(0, 6, "[ulog ") != 0) return std::nullopt;
     const std::size_t close = text.find("] ");
-    const std::size_t end = close != std::string_view::npos ? close : (text.back() == ']' ? text.size() - 1 : std::string_view::npos);
+    const std::size_t end =
+            close != std::string_view::npos
+                    ? close
+                    : (text.back() == ']' ? text.size() - 1 : std::string_view::npos);
     if (end == std::string_view::npos) return std::nullopt;
     const std::string_view header = text.substr(6, end - 6);
     const std::size_t firstBlank = header.find(' ');
@@ -347,8 +353,9 @@ std::optional<LogcatLine> parseHostStderr(std::string_view text) {
     line.hasTag = true;
     line.tag = fields[0];
     line.priority = fields[1][0];
-    line.time = text.substr(static_cast<std::size_t>(fields[2].data() - text.data()),
-                            static_cast<std::size_t>(fields[3].data() + fields[3].size() - fields[2].data()));
+    line.time = text.substr(
+            static_cast<std::size_t>(fields[2].data() - text.data()),
+            static_cast<std::size_t>(fields[3].data() + fields[3].size() - fields[2].data()));
     line.pid = number(fields[4]);
     line.tid = number(fields[5]);
     if (!line.pid || !line.tid) return std::nullopt;
@@ -360,16 +367,26 @@ std::optional<LogcatLine> parseHostStderr(std::string_view text) {
 
 const char* formatName(LogFormat format) {
     switch (format) {
-        case LogFormat::Brief: return "brief";
-        case LogFormat::Process: return "process";
-        case LogFormat::Tag: return "tag";
-        case LogFormat::Thread: return "thread";
-        case LogFormat::Time: return "time";
-        case LogFormat::ThreadTime: return "threadtime";
-        case LogFormat::Long: return "long";
-        case LogFormat::HostStderr: return "liblog-stderr";
-        case LogFormat::Framework: return "framework-logger";
-        case LogFormat::Raw: return "raw";
+        case LogFormat::Brief:
+            return "brief";
+        case LogFormat::Process:
+            return "process";
+        case LogFormat::Tag:
+            return "tag";
+        case LogFormat::Thread:
+            return "thread";
+        case LogFormat::Time:
+            return "time";
+        case LogFormat::ThreadTime:
+            return "threadtime";
+        case LogFormat::Long:
+            return "long";
+        case LogFormat::HostStderr:
+            return "liblog-stderr";
+        case LogFormat::Framework:
+            return "framework-logger";
+        case LogFormat::Raw:
+            return "raw";
     }
     return "raw";
 }
@@ -439,7 +456,8 @@ std::string timeSortKey(std::string_view time) {
     }
     if (fields.size() >= 2 && isDate(fields[0]) && isClock(fields[1])) {
         std::string key = "t";
-        key += fields[0].size() == 5 ? std::string("0000-") + std::string(fields[0]) : std::string(fields[0]);
+        key += fields[0].size() == 5 ? std::string("0000-") + std::string(fields[0])
+                                     : std::string(fields[0]);
         key += ' ';
         key += fields[1].substr(0, 8);
         std::string fraction(fields[1].size() > 9 ? fields[1].substr(9) : std::string_view());

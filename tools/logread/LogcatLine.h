@@ -38,10 +38,10 @@ struct LogcatLine {
     std::string_view time;  // as printed (date, time, zone), or empty
     std::optional<std::int64_t> pid, tid;
     std::string_view uid;
-    char priority = 0;      // V D I W E F A, 0 when the format has none
-    int loggerLevel = -1;   // the framework logger's level
-    bool hasTag = false;    // thread and raw have none
-    std::string_view tag;   // without the padding logcat adds
+    char priority = 0;     // V D I W E F A, 0 when the format has none
+    int loggerLevel = -1;  // the framework logger's level
+    bool hasTag = false;   // thread and raw have none
+    std::string_view tag;  // without the padding logcat adds
     std::string_view message;
     // The framework logger's detailed prefix, when present.
     std::string_view sourceFile;

@@ -42,7 +42,17 @@ struct OperationInputs {
     bool shortForm = false;  // refine only: the short form, which takes no minimum
 };
 
-enum class Input { SensorId, SensorMode, TargetMode, Frame, Reference, Minimum, BinNum, Tolerance, CallerName };
+enum class Input {
+    SensorId,
+    SensorMode,
+    TargetMode,
+    Frame,
+    Reference,
+    Minimum,
+    BinNum,
+    Tolerance,
+    CallerName
+};
 
 // One input as an operation takes it: the library's parameter name (also the key of the JSON
 // inputs) and croputil's option for it.
