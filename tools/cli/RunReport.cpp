@@ -10,6 +10,7 @@
 #include "LogPriority.h"
 #include "NumberText.h"
 #include "RecordJson.h"
+#include "Subcommands.h"
 #include "SvgPicture.h"
 
 namespace zyrcam::croputil {
@@ -27,39 +28,42 @@ std::string logLineText(const LogLine& line) {
 
 std::string typeName(const Request& request) { return request.useFloat ? "MRectF" : "MRect"; }
 
-json inputJson(const Request& r, Input input) {
-    switch (input) {
-        case Input::SensorId:
-            return r.sensorId;
-        case Input::SensorMode:
-            return r.sensorMode;
-        case Input::TargetMode:
-            return r.targetMode;
-        case Input::Frame:
-            return sizeJson(r.frame);
-        case Input::Reference:
-            return sizeJson(r.reference);
-        case Input::Minimum:
-            return sizeJson(r.minimum);
-        case Input::BinNum:
-            return r.binNum;
-        case Input::Tolerance:
-            return jsonNumber(r.tolerance);
-        case Input::CallerName:
-            return r.callerName;
-    }
-    return nullptr;  // not reached: every input has a case
-}
-
-// The inputs under the library's parameter names.
 json inputsJson(const Request& r) {
-    json inputs{{"type", typeName(r)}, {"crop", r.cropText}};
-    for (const InputUse& use : operationRow(r.operation).inputs) {
-        if (r.shortForm && use.fullFormOnly) continue;
-        inputs[use.parameter] = inputJson(r, use.input);
+    json inputs{{"type", typeName(r)}, {"crop", r.cropText}, {"sensorId", r.sensorId}};
+    switch (r.operation) {
+        case Operation::Refine:
+            if (!r.shortForm) {
+                inputs["minSize"] = sizeJson(r.minSize);
+                inputs["binNum"] = r.binNum;
+                inputs["callerName"] = r.callerName;
+            }
+            inputs["form"] = r.shortForm ? "short" : "full";
+            [[fallthrough]];
+        case Operation::OutOfBound:
+        case Operation::FitMax:
+            inputs["sensorMode"] = r.sensorMode;
+            inputs["maxSize"] = sizeJson(r.maxSize);
+            break;
+        case Operation::Aspect:
+            inputs["referSize"] = sizeJson(r.minSize);
+            inputs["tolerance"] = jsonNumber(r.tolerance);
+            break;
+        case Operation::P1Min:
+            inputs["sensorMode"] = r.sensorMode;
+            inputs["refSize"] = sizeJson(r.maxSize);
+            inputs["minSize"] = sizeJson(r.minSize);
+            inputs["binNum"] = r.binNum;
+            inputs["callerName"] = r.callerName;
+            break;
+        case Operation::Transform:
+            inputs["sensorMode"] = r.sensorMode;
+            break;
+        case Operation::TransformOther:
+            inputs["srcSensorMode"] = r.sensorMode;
+            inputs["dstSensorMode"] = r.targetMode;
+            break;
     }
-    if (r.operation == Operation::Refine) inputs["form"] = r.shortForm ? "short" : "full";
-    if (r.frameFromSensor) inputs["maxSizeFrom"] = "sensor geometry";
+    if (r.maxSizeFromSensor) inputs["maxSizeFrom"] = "sensor geometry";
     return inputs;
 }
 
@@ -92,7 +96,7 @@ std::string traceText(const Request& request, const RunRecord& record) {
     int index = 1;
     for (const StepRecord& step : record.steps) {
         const ChangeDescription change = describeChange(step);
-        out << index++ << " " << operationName(step.operation) << ": " << step.after.text << "  ";
+        out << index++ << " " << stepName(step.kind) << ": " << step.after.text << "  ";
         if (step.endedProcess) {
             out << "ended the process";
         } else {
@@ -100,8 +104,8 @@ std::string traceText(const Request& request, const RunRecord& record) {
             if (!change.detail.empty()) out << " " << change.detail;
         }
         if (!change.aspectText.empty()) out << "; " << change.aspectText;
-        out << "\n    " << operationCall(step.operation)
-            << (step.note.empty() ? "" : ": " + step.note) << "\n";
+        out << "\n    " << stepCall(step.kind) << (step.note.empty() ? "" : ": " + step.note)
+            << "\n";
         for (const LogLine& line : step.log) out << "    log " << logLineText(line) << "\n";
     }
     if (record.libraryError) out << "error: " << *record.libraryError << "\n";
@@ -110,7 +114,7 @@ std::string traceText(const Request& request, const RunRecord& record) {
 }
 
 std::string jsonText(const Request& request, const RunRecord& record) {
-    json j{{"schema", kJsonSchema}, {"command", operationName(request.operation)}};
+    json j{{"schema", kJsonSchema}, {"command", subcommandName(request.operation)}};
     j.update(recordJson(record, request.useFloat ? RectType::MRectF : RectType::MRect));
     j["request"] = describeRequest(request);
     j["inputs"] = inputsJson(request);
@@ -118,93 +122,82 @@ std::string jsonText(const Request& request, const RunRecord& record) {
 }
 
 std::string pictureSvg(const Request& request, const RunRecord& record) {
-    const std::string title = describeRequest(request);
-    auto stepShapes = [&record](std::vector<SvgShape>& shapes) {
-        int index = 1;
-        for (const StepRecord& step : record.steps) {
-            shapes.push_back(SvgShape{SvgShape::Role::Step,
-                                      std::to_string(index++) + " " + operationName(step.operation),
-                                      step.after, stepDetail(step)});
-        }
-    };
-    auto resultShape = [&record](std::vector<SvgShape>& shapes) {
-        if (record.result) {
-            shapes.push_back(SvgShape{SvgShape::Role::Result, "result", *record.result, ""});
-        }
-    };
-
-    if (isTransform(request.operation)) {
+    PictureRun run;
+    run.title = describeRequest(request);
+    run.input = record.input;
+    const bool transform = request.operation == Operation::Transform ||
+                           request.operation == Operation::TransformOther;
+    if (transform) {
         const NSCamHW::SensorGeometry* sensor =
                 NSCamHW::activeSensorGeometry().findSensor(request.sensorId);
-        auto tgFrame = [&](std::int32_t mode) -> std::optional<NSCam::MSize> {
-            const NSCamHW::SensorModeGeometry* geometry =
-                    sensor != nullptr ? sensor->findMode(static_cast<std::uint32_t>(mode))
-                                      : nullptr;
-            if (geometry == nullptr) return std::nullopt;
-            return geometry->tgSize;
+        auto modeOf = [&](std::int32_t mode) -> const NSCamHW::SensorModeGeometry* {
+            return sensor != nullptr ? sensor->findMode(static_cast<std::uint32_t>(mode))
+                                     : nullptr;
         };
-        SvgPanel source;
+        auto tgDomain = [&](std::int32_t mode) {
+            PictureDomain domain{"TG domain of mode " + std::to_string(mode), {}, {}};
+            if (const auto* geometry = modeOf(mode)) {
+                domain.frame = PictureArea{"TG " + sizeText(geometry->tgSize) + " of mode " +
+                                                   std::to_string(mode),
+                                           frameOf(geometry->tgSize, "")};
+            }
+            return domain;
+        };
         if (request.operation == Operation::Transform) {
-            source.title = "active array of sensor " + std::to_string(request.sensorId);
+            PictureDomain source{"active array of sensor " + std::to_string(request.sensorId),
+                                 {}, {}};
             if (sensor != nullptr) {
-                source.shapes.push_back(
-                        SvgShape{SvgShape::Role::Frame, "frame",
-                                 frameOf(sensor->activeArray,
-                                         "active array " + sizeText(sensor->activeArray)),
-                                 ""});
-                if (const auto* geometry =
-                            sensor->findMode(static_cast<std::uint32_t>(request.sensorMode))) {
-                    source.shapes.push_back(SvgShape{
-                            SvgShape::Role::Frame,
-                            "mode " + std::to_string(request.sensorMode) + " activeCrop",
-                            toCropValue(geometry->activeCrop), "the region the TG output shows"});
+                source.frame = PictureArea{"active array " + sizeText(sensor->activeArray),
+                                           frameOf(sensor->activeArray, "")};
+                if (const auto* geometry = modeOf(request.sensorMode)) {
+                    source.regions.push_back(
+                            PictureArea{"activeCrop of mode " + std::to_string(request.sensorMode),
+                                        toCropValue(geometry->activeCrop)});
                 }
             }
+            run.domains.push_back(source);
+            run.domains.push_back(tgDomain(request.sensorMode));
         } else {
-            source.title = "TG domain of mode " + std::to_string(request.sensorMode);
-            if (const auto size = tgFrame(request.sensorMode)) {
-                source.shapes.push_back(SvgShape{SvgShape::Role::Frame, "frame",
-                                                 frameOf(*size, "TG " + sizeText(*size)), ""});
-            }
+            run.domains.push_back(tgDomain(request.sensorMode));
+            run.domains.push_back(tgDomain(request.targetMode));
         }
-        source.shapes.push_back(SvgShape{SvgShape::Role::Input, "input", record.input, ""});
-        const std::int32_t targetMode =
-                request.operation == Operation::Transform ? request.sensorMode : request.targetMode;
-        SvgPanel target;
-        target.title = "TG domain of mode " + std::to_string(targetMode);
-        if (const auto size = tgFrame(targetMode)) {
-            target.shapes.push_back(SvgShape{SvgShape::Role::Frame, "frame",
-                                             frameOf(*size, "TG " + sizeText(*size)), ""});
+    } else {
+        PictureDomain domain{"crop coordinates", {}, {}};
+        if (request.operation == Operation::Aspect) {
+            domain.name = "crop coordinates (reference " + sizeText(request.minSize) + ")";
+        } else {
+            domain.frame = PictureArea{
+                    std::string(request.operation == Operation::P1Min ? "refSize " : "maxSize ") +
+                            sizeText(request.maxSize),
+                    frameOf(request.maxSize, "")};
         }
-        stepShapes(target.shapes);
-        resultShape(target.shapes);
-        return renderSvg(title, {source, target});
+        run.domains.push_back(domain);
     }
-
-    // A correction without a frame (the aspect ratio) is drawn in the crop's own coordinates.
-    const bool framed = takesInput(request.operation, Input::Frame);
-    SvgPanel panel;
-    panel.title = framed ? "frame " + sizeText(request.frame)
-                         : "crop coordinates (reference " + sizeText(request.reference) + ")";
-    if (framed) {
-        panel.shapes.push_back(
-                SvgShape{SvgShape::Role::Frame, "frame",
-                         frameOf(request.frame, "maxSize " + sizeText(request.frame)), ""});
+    // A transform that found no matrix leaves the crop where it was.
+    const std::size_t target = transform && !record.libraryError ? 1 : 0;
+    for (const StepRecord& step : record.steps) {
+        PictureStep drawn;
+        drawn.name = stepName(step.kind);
+        drawn.before = step.before;
+        drawn.after = step.after;
+        drawn.afterDomain = isTransform(step.kind) ? target : 0;
+        drawn.change = stepDetail(step);
+        drawn.note = step.note;
+        const std::string aspect = describeChange(step).aspectText;
+        if (!aspect.empty()) drawn.note += (drawn.note.empty() ? "" : "; ") + aspect;
+        drawn.endedProcess = step.endedProcess;
+        run.steps.push_back(drawn);
     }
-    panel.shapes.push_back(SvgShape{SvgShape::Role::Input, "input", record.input, ""});
-    stepShapes(panel.shapes);
-    resultShape(panel.shapes);
+    run.result = record.result;
+    run.resultDomain = target;
     if (record.fatalMessage) {
-        panel.fatalMessage = *record.fatalMessage;
-        // The bound test of the P1 minimum size refuses a crop whose top-left corner is negative.
-        if (!record.steps.empty() &&
-            record.fatalMessage->find("out of Bound") != std::string::npos) {
-            const CropValue& tested = record.steps.back().after;
-            if (tested.x < 0) panel.refusedEdges.push_back(SvgShape::Edge::Left);
-            if (tested.y < 0) panel.refusedEdges.push_back(SvgShape::Edge::Top);
+        run.fatalMessage = *record.fatalMessage;
+        if (!record.steps.empty()) {
+            run.refusedEdges = refusedEdgesOf(run.fatalMessage, record.steps.back().after);
         }
     }
-    return renderSvg(title, {panel});
+    if (record.libraryError) run.libraryError = *record.libraryError;
+    return renderSvg(run);
 }
 
 RenderedRun renderRun(const Request& request, const RunRecord& record) {

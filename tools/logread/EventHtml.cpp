@@ -13,7 +13,49 @@ namespace zyrcam::logread {
 
 namespace {
 
-std::string cell(const std::string& text) { return "<td>" + htmlText(text) + "</td>"; }
+// At most `limit` bytes of `text`, cut on a character boundary, saying how much is left out.
+std::string capped(const std::string& text, std::size_t limit) {
+    if (text.size() <= limit) return text;
+    std::size_t cut = limit;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return text.substr(0, cut) + " ... and " + std::to_string(text.size() - cut) + " more bytes";
+}
+
+// Text for a cell: escaped, with each crop text "{...}" and each arrow "->" kept on one line (the
+// cell wraps between them and between words, and breaks a word too long for it anywhere else).
+std::string breakable(const std::string& text) {
+    std::string html;
+    std::size_t at = 0;
+    auto keep = [&](std::size_t from, std::size_t to) {
+        html += htmlText(text.substr(at, from - at));
+        html += "<span class=\"nb\">" + htmlText(text.substr(from, to - from)) + "</span>";
+        at = to;
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        if (text.compare(i, 2, "->") == 0) {
+            keep(i, i + 2);
+            i += 2;
+            continue;
+        }
+        if (text[i] == '{') {
+            const std::size_t close = text.find_first_of("{} \t\n", i + 1);
+            if (close != std::string::npos && text[close] == '}' && close - i <= 80) {
+                // A crop's text and what sticks to it ("*" for a computed one).
+                std::size_t end = close + 1;
+                if (end < text.size() && text[end] == '*') ++end;
+                keep(i, end);
+                i = end;
+                continue;
+            }
+        }
+        ++i;
+    }
+    return html + htmlText(text.substr(at));
+}
+
+std::string cell(const std::string& text) {
+    return "<td>" + breakable(capped(text, EventHtmlCollector::kMaxCellBytes)) + "</td>";
+}
 
 std::string rowOf(const CorrectionEvent& event) {
     const std::string operation = operationName(event.operation);
@@ -40,42 +82,81 @@ std::string rowOf(const CorrectionEvent& event) {
                 shownInFull(event.recheckNote) + "\n";
     }
     for (const std::string& note : event.notes) more += "note: " + shownInFull(note) + "\n";
-    row += "<td><pre>" + htmlText(more) + "</pre></td></tr>";
+    row += "<td class=\"more\">" + breakable(capped(more, 2 * EventHtmlCollector::kMaxCellBytes)) +
+           "</td></tr>";
     return row;
 }
 
-std::string pictureOf(const CorrectionEvent& event) {
-    using croputil::SvgShape;
-    croputil::SvgPanel panel;
-    panel.title = std::string(operationName(event.operation)) + " at " +
-                  croputil::shownInFull(event.input) + ":" +
-                  std::to_string(event.lineNumbers.empty() ? 0 : event.lineNumbers.front());
+}  // namespace
+
+std::string eventSvg(const CorrectionEvent& event) {
+    using croputil::shownInFull;
+    croputil::PictureRun run;
+    const std::string operation = operationName(event.operation);
+    run.title = operation + " at " + shownInFull(event.input) + ":" +
+                std::to_string(event.lineNumbers.empty() ? 0 : event.lineNumbers.front());
+    if (event.sensorId || event.sensorMode) run.title += ", sensor/mode " + sensorModeColumn(event);
+    const bool transform =
+            event.operation == Operation::Transform || event.operation == Operation::TransformOther;
+    croputil::PictureDomain domain{"crop coordinates", {}, {}};
     if (event.maxSize) {
-        panel.shapes.push_back(
-                SvgShape{SvgShape::Role::Frame, "maxSize",
-                         croputil::CropValue{0, 0, static_cast<double>(event.maxSize->w),
-                                             static_cast<double>(event.maxSize->h),
-                                             croputil::sizeText(*event.maxSize)},
-                         ""});
+        domain.frame = croputil::PictureArea{
+                "maxSize " + croputil::sizeText(*event.maxSize),
+                croputil::CropValue{0, 0, static_cast<double>(event.maxSize->w),
+                                    static_cast<double>(event.maxSize->h), ""}};
     }
-    if (event.before) {
-        panel.shapes.push_back(
-                SvgShape{SvgShape::Role::Input, "before", toCropValue(*event.before), ""});
+    run.domains.push_back(domain);
+    const std::optional<croputil::TextCrop>& first = event.before ? event.before : event.after;
+    if (first) run.input = *first;
+    croputil::PictureStep step;
+    step.name = operation;
+    step.before = run.input;
+    step.after = event.after ? croputil::CropValue(*event.after) : run.input;
+    step.change = event.changeKind + (event.changeDetail.empty() ? "" : " " + event.changeDetail);
+    if (event.afterComputed) step.note = "after: computed by this build, not in the log";
+    if (event.fatal) {
+        step.endedProcess = true;
+        step.after = run.input;
+        run.fatalMessage = shownInFull(event.fatalMessage);
+        run.refusedEdges = croputil::refusedEdgesOf(event.fatalMessage, step.after);
+    } else {
+        run.result = step.after;
     }
-    if (event.after) {
-        panel.shapes.push_back(
-                SvgShape{SvgShape::Role::Result, event.afterComputed ? "after (computed)" : "after",
-                         toCropValue(*event.after), event.changeKind + " " + event.changeDetail});
+    if (transform && event.changeKind == "error") {
+        run.libraryError = event.sensorId && event.sensorMode
+                                   ? "no matrix for sensor " + std::to_string(*event.sensorId) +
+                                             " mode " + std::to_string(*event.sensorMode) +
+                                             ": crop unchanged"
+                                   : "no matrix: crop unchanged";
     }
-    const std::string svg = croputil::renderSvg(panel.title, {panel});
-    return "<figure>" + svg + "<figcaption>" + htmlText(panel.title + ": " + cropColumn(event)) +
-           "</figcaption></figure>";
+    if (first) run.steps.push_back(step);
+    return croputil::renderSvg(run);
 }
 
-const char* kStyle = R"(body{font-family:sans-serif;margin:1em}table{border-collapse:collapse}
-td,th{border:1px solid #ccc;padding:2px 6px;font-family:monospace;font-size:12px;vertical-align:top}
-tr.disagrees{background:#fdd}pre{margin:0}figure{display:inline-block;margin:0.5em}
-figure svg{max-width:480px;height:auto}.summary{white-space:pre;font-family:monospace})";
+namespace {
+
+std::string pictureOf(const CorrectionEvent& event) {
+    const std::string svg = eventSvg(event);
+    // The picture's own title names it; the figure adds none.
+    return "<figure>" + svg.substr(svg.find("<svg")) + "</figure>";
+}
+
+// Sizes in px, so that no text is smaller than 11 px at 100% zoom whatever the browser's default;
+// the table is as wide as the window and its columns share it.
+const char* kStyle = R"(body{font-family:sans-serif;font-size:14px;margin:12px}
+h1{font-size:22px}h2{font-size:18px}select,label{font-size:13px}
+table{border-collapse:collapse;table-layout:fixed;width:100%}
+td,th{border:1px solid #ccc;padding:2px 6px;font-family:monospace;font-size:12px;
+vertical-align:top;text-align:left;overflow-wrap:anywhere;white-space:normal}
+td.more{white-space:pre-wrap}.nb{white-space:nowrap}
+tr.disagrees{background:#fdd}figure{display:inline-block;margin:0 12px 12px 0;vertical-align:top}
+figure svg{display:block}.summary{white-space:pre-wrap;font-family:monospace;font-size:12px})";
+
+// Shares of the window's width, so that a crop column holds two float crops on two lines.
+const char* kColumns = "<colgroup><col style=\"width:11%\"><col style=\"width:8%\">"
+                       "<col style=\"width:6%\"><col style=\"width:8%\"><col style=\"width:5%\">"
+                       "<col style=\"width:25%\"><col style=\"width:17%\"><col style=\"width:20%\">"
+                       "</colgroup>";
 
 const char* kScript = R"(function applyFilter(){
   var want={operation:document.getElementById('f-operation').value,
@@ -91,8 +172,7 @@ document.querySelectorAll('select').forEach(function(s){s.addEventListener('chan
 applyFilter();)";
 
 std::string selectOf(const std::string& name, const std::set<std::string>& values) {
-    std::string html =
-            "<label>" + name + " <select id=\"f-" + name + "\"><option value=\"\">all</option>";
+    std::string html = "<label>" + name + " <select id=\"f-" + name + "\"><option value=\"\">all</option>";
     for (const std::string& value : values) {
         html += "<option>" + htmlText(value) + "</option>";
     }
@@ -110,10 +190,15 @@ void EventHtmlCollector::add(const CorrectionEvent& event) {
         ++rowsLeftOut;
     }
     const std::string kind = std::string(operationName(event.operation)) + " " + event.changeKind;
-    if (pictures.size() < kMaxPictures && (event.before || event.after) &&
-        std::find(pictureKinds.begin(), pictureKinds.end(), kind) == pictureKinds.end()) {
+    if (!(event.before || event.after) ||
+        std::find(pictureKinds.begin(), pictureKinds.end(), kind) != pictureKinds.end()) {
+        return;
+    }
+    if (pictures.size() < kMaxPictures) {
         pictureKinds.push_back(kind);
         pictures.push_back(pictureOf(event));
+    } else {
+        ++picturesLeftOut;
     }
 }
 
@@ -126,39 +211,62 @@ std::string htmlPage(const std::vector<const EventHtmlCollector*>& inputs,
         sensors.insert(std::get<1>(key));
         modes.insert(std::get<2>(key));
     }
-    std::string page =
-            "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
-            "<title>croputil log</title><style>";
+    std::string page = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+                       "<title>croputil log</title><style>";
     page += kStyle;
     page += "</style></head><body><h1>Corrections in the log</h1>";
     page += "<div class=\"summary\" id=\"summary\">" +
             htmlText(summaryText(summary, reports, rechecked)) + "</div>";
     page += "<h2>Pictures</h2><div id=\"pictures\">";
     std::vector<std::string> seen;
+    std::uint64_t picturesLeftOut = 0;
     for (const EventHtmlCollector* input : inputs) {
         if (input == nullptr) continue;
+        picturesLeftOut += input->picturesLeftOut;
         for (std::size_t i = 0; i < input->pictures.size(); ++i) {
             if (std::find(seen.begin(), seen.end(), input->pictureKinds[i]) != seen.end()) continue;
+            if (seen.size() == EventHtmlCollector::kMaxPictures) {
+                ++picturesLeftOut;
+                continue;
+            }
             seen.push_back(input->pictureKinds[i]);
             page += input->pictures[i];
         }
     }
-    page += "</div><h2>Events</h2><p>" + selectOf("operation", operations) +
+    page += "</div>";
+    if (picturesLeftOut > 0) {
+        page += "<p id=\"pictures-left-out\">and " + std::to_string(picturesLeftOut) +
+                " more events of kinds without a picture here (the page draws at most " +
+                std::to_string(EventHtmlCollector::kMaxPictures) + ")</p>";
+    }
+    page += "<h2>Events</h2><p>" + selectOf("operation", operations) +
             selectOf("sensor", sensors) + selectOf("mode", modes) +
             " <span id=\"shown\"></span></p>";
-    page += "<table id=\"events\"><thead><tr><th>line</th><th>time</th><th>pid/tid</th>"
+    page += "<table id=\"events\">";
+    page += kColumns;
+    page += "<thead><tr><th>line</th><th>time</th><th>pid/tid</th>"
             "<th>operation</th><th>sensor/mode</th><th>crop</th><th>change</th><th>more</th></tr>"
             "</thead><tbody>\n";
     std::uint64_t leftOut = 0;
+    std::size_t written = 0;
     for (const EventHtmlCollector* input : inputs) {
         if (input == nullptr) continue;
-        for (const std::string& row : input->rows) page += row + "\n";
+        for (const std::string& row : input->rows) {
+            if (written == EventHtmlCollector::kMaxRows) {
+                ++leftOut;
+                continue;
+            }
+            page += row + "\n";
+            ++written;
+        }
         leftOut += input->rowsLeftOut;
     }
     page += "</tbody></table>";
     if (leftOut > 0) {
-        page += "<p>" + std::to_string(leftOut) +
-                " more rows are left out of this page; croputil log --json lists them all.</p>";
+        page += "<p id=\"rows-left-out\">and " + std::to_string(leftOut) +
+                " more rows left out of this page (it holds at most " +
+                std::to_string(EventHtmlCollector::kMaxRows) +
+                "); croputil log --json lists them all.</p>";
     }
     page += "<script>";
     page += kScript;

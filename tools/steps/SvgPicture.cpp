@@ -11,42 +11,43 @@ namespace zyrcam::croputil {
 
 namespace {
 
-constexpr double kWidth = 1200;
-constexpr double kMargin = 20;
-// The drawing on the left of each panel, the label column on its right.
-constexpr double kDrawWidth = 620;
-constexpr double kDrawMaxHeight = 480;
-constexpr double kDrawPadding = 36;  // room around the shapes for offset outlines and badges
-constexpr double kColumnLeft = kMargin + kDrawWidth + 30;
-constexpr double kColumnWidth = kWidth - kMargin - kColumnLeft;
-constexpr double kPanelGap = 30;
+constexpr double kMargin = 16;
+constexpr double kPanelWidth = 350;
+constexpr double kPanelGap = 20;
+constexpr double kPad = 10;  // inside a panel's border
+constexpr std::size_t kColumns = 3;
+constexpr double kDrawWidth = kPanelWidth - 2 * kPad;
+constexpr double kDrawMaxHeight = 190;
+constexpr double kDrawMinHeight = 24;
+constexpr double kInsetHeight = 120;
 
-// Monospaced text: every character advances 0.602 em (DejaVu Sans Mono, Liberation Mono); the
-// layout reckons a little more.
+// Monospaced text: every character advances 0.602 em (DejaVu Sans Mono, Liberation Mono), and a
+// line reaches 0.93 em above its baseline and 0.24 em below it; the layout reckons a little more.
 constexpr double kCharEm = 0.61;
+constexpr double kAscentEm = 0.95;
+constexpr double kDescentEm = 0.27;
+constexpr double kLineEm = 1.35;
 constexpr double kTitleSize = 14;
-constexpr double kPanelTitleSize = 13;
-constexpr double kLabelSize = 12;
-constexpr double kDetailSize = 11;
-constexpr double kLineGap = 5;  // between the lines of the column
+constexpr double kHeadingSize = 13;
+constexpr double kTextSize = 12;
+constexpr double kSmallSize = 11;  // the smallest text of the picture
+constexpr double kTextGap = 2;     // between a text and anything else
 
-constexpr double kBadgeHeight = 18;
-constexpr double kBadgeGap = 3;
-
-// Small crops, below this share of the frame's width or height, get a magnified inset.
+// A crop narrower or lower than this share of its panel's drawing, or a move shorter than
+// kSmallMove pixels, is drawn again, magnified, in an inset.
 constexpr double kSmallShare = 0.05;
-constexpr double kInsetHeight = 180;
-constexpr double kInsetPadding = 14;
+constexpr double kSmallMove = 12;
+constexpr double kMinMagnification = 2;
 
-// Distinct hues for the steps, in order; the frame, input and result have their own.
 constexpr const char* kStepColours[] = {"#e67e00", "#2ca02c", "#d62728",
                                         "#9467bd", "#8c564b", "#17becf"};
 constexpr const char* kFrameColour = "#606060";
-constexpr const char* kInputColour = "#1f77b4";
+constexpr const char* kBeforeColour = "#1f77b4";
 constexpr const char* kResultColour = "#000000";
-constexpr const char* kRefusedColour = "#d00000";
-
-std::string escaped(const std::string& text) { return markupText(text); }
+constexpr const char* kAlertColour = "#c00000";
+constexpr const char* kOutsideColour = "#a0208c";
+constexpr const char* kTextColour = "#222222";
+constexpr const char* kQuietColour = "#555555";
 
 std::string num(double value) {
     char buffer[64];
@@ -54,21 +55,28 @@ std::string num(double value) {
     return buffer;
 }
 
-// A coordinate of a crop as a reader writes it: whole numbers without a fraction.
+// A coordinate as a reader writes it: whole numbers without a fraction.
 std::string coordinateText(double value) {
     char buffer[64];
     if (std::nearbyint(value) == value && std::fabs(value) < 1e15) {
         std::snprintf(buffer, sizeof buffer, "%.0f", value);
     } else {
-        std::snprintf(buffer, sizeof buffer, "%.6f", value);
+        std::snprintf(buffer, sizeof buffer, "%.6g", value);
     }
     return buffer;
 }
 
-double charWidth(double fontSize) { return kCharEm * fontSize; }
+std::string signedText(double value) { return (value >= 0 ? "+" : "") + coordinateText(value); }
 
-std::size_t charsIn(double width, double fontSize) {
-    return static_cast<std::size_t>(std::max(8.0, std::floor(width / charWidth(fontSize))));
+std::string ratioText(double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, value >= 100 ? "%.0f" : "%.3g", value);
+    return buffer;
+}
+
+// "scale 1:12.5", or "scale 3:1" where the picture is larger than the crop's pixels.
+std::string scaleText(double scale) {
+    return scale < 1 ? "scale 1:" + ratioText(1 / scale) : "scale " + ratioText(scale) + ":1";
 }
 
 // Counts characters, not bytes: a UTF-8 continuation byte takes no room of its own.
@@ -78,7 +86,16 @@ std::size_t displayLength(const std::string& text) {
     return n;
 }
 
-// Breaks text at blanks into lines of at most `limit` characters (a longer word is cut).
+double textWidth(const std::string& text, double size) {
+    return static_cast<double>(displayLength(text)) * kCharEm * size;
+}
+
+std::size_t charsIn(double width, double size) {
+    return static_cast<std::size_t>(std::max(8.0, std::floor(width / (kCharEm * size))));
+}
+
+// Breaks text at blanks into lines of at most `limit` characters; a longer word is cut, after a
+// separator where there is one in its second half.
 std::vector<std::string> wrapped(const std::string& text, std::size_t limit) {
     std::vector<std::string> lines;
     std::string line;
@@ -91,15 +108,13 @@ std::vector<std::string> wrapped(const std::string& text, std::size_t limit) {
     while (words >> word) {
         while (displayLength(word) > limit) {
             flush();
-            // Cut on a character boundary.
             std::size_t cut = 0;
             for (std::size_t chars = 0; cut < word.size() && chars < limit; ++cut) {
                 if ((static_cast<unsigned char>(word[cut]) & 0xC0) != 0x80) ++chars;
             }
             while (cut < word.size() && (static_cast<unsigned char>(word[cut]) & 0xC0) == 0x80)
                 ++cut;
-            // Rather after a path's or a call's separator, when there is one in the second half.
-            const std::size_t separator = word.find_last_of("/{(:", cut - 1);
+            const std::size_t separator = word.find_last_of("/{(:,-", cut - 1);
             if (separator != std::string::npos && separator + 1 > cut / 2) cut = separator + 1;
             lines.push_back(word.substr(0, cut));
             word.erase(0, cut);
@@ -109,7 +124,6 @@ std::vector<std::string> wrapped(const std::string& text, std::size_t limit) {
         line += (line.empty() ? "" : " ") + word;
     }
     flush();
-    if (lines.empty()) lines.emplace_back();
     return lines;
 }
 
@@ -117,25 +131,25 @@ bool isFinite(const CropValue& r) {
     return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.w) && std::isfinite(r.h);
 }
 
-bool sameFields(const CropValue& a, const CropValue& b) {
-    return sameBits(a.x, b.x) && sameBits(a.y, b.y) && sameBits(a.w, b.w) && sameBits(a.h, b.h);
-}
+struct Point {
+    double x, y;
+};
 
 // Left, top, right and bottom; in crop coordinates whatever the signs of w and h, or on the page.
 struct Box {
     double left, top, right, bottom;
     double width() const { return right - left; }
     double height() const { return bottom - top; }
-    double centreX() const { return (left + right) / 2; }
-    double centreY() const { return (top + bottom) / 2; }
+    Point centre() const { return Point{(left + right) / 2, (top + bottom) / 2}; }
     Box grown(double by) const { return Box{left - by, top - by, right + by, bottom + by}; }
-    bool contains(const Box& other) const {
-        return other.left >= left && other.right <= right && other.top >= top &&
-               other.bottom <= bottom;
+    bool contains(const Box& o) const {
+        return o.left >= left && o.right <= right && o.top >= top && o.bottom <= bottom;
     }
-    bool meets(const Box& other, double gap) const {
-        return left < other.right + gap && other.left < right + gap && top < other.bottom + gap &&
-               other.top < bottom + gap;
+    bool contains(Point p) const {
+        return p.x >= left && p.x <= right && p.y >= top && p.y <= bottom;
+    }
+    bool meets(const Box& o) const {
+        return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
     }
 };
 
@@ -149,654 +163,764 @@ Box unionOf(const Box& a, const Box& b) {
                std::max(a.bottom, b.bottom)};
 }
 
-struct Point {
-    double x, y;
-};
-
-// Maps crop coordinates onto the page: scale, then shift.
-struct PageMapping {
-    double scale = 1, originX = 0, originY = 0;
-    Box toPage(const Box& b) const {
-        return Box{originX + b.left * scale, originY + b.top * scale, originX + b.right * scale,
-                   originY + b.bottom * scale};
-    }
-};
-
-// Centres `content` in `area` at the largest scale that fits.
-PageMapping fitInto(const Box& content, const Box& area) {
-    const double spanX = std::max(content.width(), 1e-9);
-    const double spanY = std::max(content.height(), 1e-9);
-    PageMapping m;
-    m.scale = std::min(area.width() / spanX, area.height() / spanY);
-    m.originX = area.left + (area.width() - spanX * m.scale) / 2 - content.left * m.scale;
-    m.originY = area.top + (area.height() - spanY * m.scale) / 2 - content.top * m.scale;
-    return m;
-}
-
-const char* classOf(SvgShape::Role role) {
-    switch (role) {
-        case SvgShape::Role::Frame:
-            return "frame";
-        case SvgShape::Role::Input:
-            return "input";
-        case SvgShape::Role::Step:
-            return "step";
-        case SvgShape::Role::Result:
-            return "result";
-    }
-    return "";
-}
-
-// A shape as the layout sees it.
-struct Item {
-    const SvgShape* shape = nullptr;
-    std::string colour;
-    std::string badge;      // "F", "I", "1".., "R"
-    std::string reference;  // how another shape names this one: "frame", "input", "step 2"
-    bool finite = false;
-    Box crop{0, 0, 0, 0};  // in crop coordinates
-    int sameAsIndex = -1;  // the first earlier shape of the panel with the same fields
-    int duplicates = 0;    // how many earlier shapes of the panel have the same fields
-    bool small = false;    // gets drawn again in the inset
-};
-
-std::string colourOf(SvgShape::Role role, std::size_t stepIndex) {
-    switch (role) {
-        case SvgShape::Role::Frame:
-            return kFrameColour;
-        case SvgShape::Role::Input:
-            return kInputColour;
-        case SvgShape::Role::Result:
-            return kResultColour;
-        case SvgShape::Role::Step:
-            break;
-    }
-    return kStepColours[stepIndex % (sizeof kStepColours / sizeof kStepColours[0])];
-}
-
-double badgeWidth(const std::string& text) {
-    return std::max(kBadgeHeight,
-                    static_cast<double>(displayLength(text)) * charWidth(kLabelSize) + 8);
-}
-
-// The nearest point of the outline `box` to p.
-Point nearestOn(const Box& box, Point p) {
-    const double x = std::clamp(p.x, box.left, box.right);
-    const double y = std::clamp(p.y, box.top, box.bottom);
-    if (x != p.x || y != p.y) return Point{x, y};  // p lies outside: the clamp is on the outline
-    const double toLeft = p.x - box.left, toRight = box.right - p.x;
-    const double toTop = p.y - box.top, toBottom = box.bottom - p.y;
-    const double least = std::min({toLeft, toRight, toTop, toBottom});
-    if (least == toLeft) return Point{box.left, p.y};
-    if (least == toRight) return Point{box.right, p.y};
-    if (least == toTop) return Point{p.x, box.top};
-    return Point{p.x, box.bottom};
-}
-
-// Where a badge of `width` goes on the outline `outline`: the first spot on its corners and along
-// its edges, then on outlines further out, that lies inside `area` and clear of every badge
-// already placed. Returns the badge's box.
-Box placeBadge(const Box& outline, double width, const Box& area, const std::vector<Box>& taken) {
-    auto freeAt = [&](Point p, Box& badge) {
-        badge = Box{p.x - width / 2, p.y - kBadgeHeight / 2, p.x + width / 2,
-                    p.y + kBadgeHeight / 2};
-        if (!area.contains(badge)) return false;
-        for (const Box& other : taken) {
-            if (badge.meets(other, kBadgeGap)) return false;
+// The part of the segment a-b inside `box` (Liang-Barsky); false when none is.
+bool clipSegment(Point& a, Point& b, const Box& box) {
+    double t0 = 0, t1 = 1;
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double p[] = {-dx, dx, -dy, dy};
+    const double q[] = {a.x - box.left, box.right - a.x, a.y - box.top, box.bottom - a.y};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;
+            continue;
         }
-        return true;
-    };
-    static constexpr double kAlong[][2] = {{0, 0},   {1, 0},    {1, 1},    {0, 1},    {.5, 0},
-                                           {1, .5},  {.5, 1},   {0, .5},   {.25, 0},  {.75, 0},
-                                           {1, .25}, {1, .75},  {.75, 1},  {.25, 1},  {0, .75},
-                                           {0, .25}, {.125, 0}, {.375, 0}, {.625, 0}, {.875, 0}};
-    Box badge{0, 0, 0, 0};
-    for (double out : {0.0, 22.0, 44.0, 66.0, 88.0}) {
-        const Box o = outline.grown(out);
-        for (const auto& f : kAlong) {
-            if (freeAt(Point{o.left + f[0] * o.width(), o.top + f[1] * o.height()}, badge))
-                return badge;
+        const double t = q[i] / p[i];
+        if (p[i] < 0) {
+            t0 = std::max(t0, t);
+        } else {
+            t1 = std::min(t1, t);
         }
+        if (t0 > t1) return false;
     }
-    // Anywhere free in the area, nearest to the outline.
-    double best = -1;
-    Box bestBadge = Box{area.left, area.top, area.left + width, area.top + kBadgeHeight};
-    for (double y = area.top + kBadgeHeight / 2; y <= area.bottom - kBadgeHeight / 2; y += 6) {
-        for (double x = area.left + width / 2; x <= area.right - width / 2; x += 6) {
-            if (!freeAt(Point{x, y}, badge)) continue;
-            const Point on = nearestOn(outline, Point{x, y});
-            const double d = std::hypot(x - on.x, y - on.y);
-            if (best < 0 || d < best) {
-                best = d;
-                bestBadge = badge;
-            }
-        }
-    }
-    return bestBadge;
+    const Point start{a.x + t0 * dx, a.y + t0 * dy};
+    b = Point{a.x + t1 * dx, a.y + t1 * dy};
+    a = start;
+    return true;
 }
 
-std::string line(Point a, Point b, const std::string& attributes) {
-    return "<line x1=\"" + num(a.x) + "\" y1=\"" + num(a.y) + "\" x2=\"" + num(b.x) + "\" y2=\"" +
-           num(b.y) + "\" " + attributes + "/>\n";
-}
-
-std::string textElement(double x, double baseline, double size, const std::string& cls,
-                        const std::string& attributes, const std::string& text) {
-    return "<text class=\"" + cls + "\" x=\"" + num(x) + "\" y=\"" + num(baseline) +
-           "\" font-size=\"" + num(size) + "\"" + (attributes.empty() ? "" : " " + attributes) +
-           ">" + escaped(text) + "</text>\n";
-}
-
-std::string badgeElement(const Box& b, const std::string& text, const std::string& colour) {
-    return "<g class=\"badge\" data-badge=\"" + escaped(text) + "\"><rect x=\"" + num(b.left) +
-           "\" y=\"" + num(b.top) + "\" width=\"" + num(b.width()) + "\" height=\"" +
-           num(b.height()) + "\" rx=\"9\" fill=\"#ffffff\" stroke=\"" + colour +
-           "\" stroke-width=\"2\"/>" + "<text class=\"badge-text\" x=\"" + num(b.centreX()) +
-           "\" y=\"" + num(b.centreY() + 4.2) + "\" font-size=\"" + num(kLabelSize) +
-           "\" font-weight=\"bold\" text-anchor=\"middle\" fill=\"" + colour + "\">" +
-           escaped(text) + "</text></g>\n";
-}
-
-// The parts of a rectangle's four edges that lie inside `view`, as line segments.
-std::vector<std::pair<Point, Point>> edgesInside(const Box& rect, const Box& view) {
-    std::vector<std::pair<Point, Point>> out;
-    auto horizontal = [&](double y) {
-        if (y < view.top || y > view.bottom) return;
-        const double a = std::max(rect.left, view.left), b = std::min(rect.right, view.right);
-        if (a <= b) out.push_back({Point{a, y}, Point{b, y}});
-    };
-    auto vertical = [&](double x) {
-        if (x < view.left || x > view.right) return;
-        const double a = std::max(rect.top, view.top), b = std::min(rect.bottom, view.bottom);
-        if (a <= b) out.push_back({Point{x, a}, Point{x, b}});
-    };
-    horizontal(rect.top);
-    horizontal(rect.bottom);
-    vertical(rect.left);
-    vertical(rect.right);
-    return out;
-}
-
-const char* edgeName(SvgShape::Edge edge) {
+std::pair<Point, Point> edgeOf(Edge edge, const Box& b) {
     switch (edge) {
-        case SvgShape::Edge::Left:
-            return "left edge";
-        case SvgShape::Edge::Top:
-            return "top edge";
-        case SvgShape::Edge::Right:
-            return "right edge";
-        case SvgShape::Edge::Bottom:
-            return "bottom edge";
-    }
-    return "";
-}
-
-std::string edgeValue(SvgShape::Edge edge, const CropValue& r) {
-    switch (edge) {
-        case SvgShape::Edge::Left:
-            return "x=" + coordinateText(r.x);
-        case SvgShape::Edge::Top:
-            return "y=" + coordinateText(r.y);
-        case SvgShape::Edge::Right:
-            return "x+w=" + coordinateText(r.x + r.w);
-        case SvgShape::Edge::Bottom:
-            return "y+h=" + coordinateText(r.y + r.h);
-    }
-    return "";
-}
-
-std::pair<Point, Point> edgeOf(SvgShape::Edge edge, const Box& b) {
-    switch (edge) {
-        case SvgShape::Edge::Left:
+        case Edge::Left:
             return {Point{b.left, b.top}, Point{b.left, b.bottom}};
-        case SvgShape::Edge::Top:
+        case Edge::Top:
             return {Point{b.left, b.top}, Point{b.right, b.top}};
-        case SvgShape::Edge::Right:
+        case Edge::Right:
             return {Point{b.right, b.top}, Point{b.right, b.bottom}};
-        case SvgShape::Edge::Bottom:
+        case Edge::Bottom:
             return {Point{b.left, b.bottom}, Point{b.right, b.bottom}};
     }
     return {};
 }
 
-std::string outlineElement(const Item& item, const Box& page, const std::string& cls) {
-    const SvgShape::Role role = item.shape->role;
-    const bool frame = role == SvgShape::Role::Frame;
-    // A zero width or height still shows as a line.
-    const double w = std::max(page.width(), 1.0), h = std::max(page.height(), 1.0);
-    return "<rect class=\"" + cls + "\" x=\"" + num(page.left) + "\" y=\"" + num(page.top) +
-           "\" width=\"" + num(w) + "\" height=\"" + num(h) + "\" fill=\"" + item.colour +
-           "\" fill-opacity=\"" + (frame ? "0.10" : "0.05") + "\" stroke=\"" + item.colour +
-           "\" stroke-width=\"" + (role == SvgShape::Role::Result ? "3" : "2") + "\"" +
-           (role == SvgShape::Role::Input ? " stroke-dasharray=\"8 4\"" : "") +
-           (role == SvgShape::Role::Result ? " stroke-dasharray=\"2 3\"" : "") + "/>\n";
+const char* edgeName(Edge edge) {
+    switch (edge) {
+        case Edge::Left:
+            return "left";
+        case Edge::Top:
+            return "top";
+        case Edge::Right:
+            return "right";
+        case Edge::Bottom:
+            return "bottom";
+    }
+    return "";
 }
 
-Box extentOf(const std::vector<Item>& items);
+// The edge's coordinate in a crop's own terms: "x=-5", "x+w=1940".
+std::string edgeValue(Edge edge, const CropValue& r) {
+    switch (edge) {
+        case Edge::Left:
+            return "x=" + coordinateText(r.x);
+        case Edge::Top:
+            return "y=" + coordinateText(r.y);
+        case Edge::Right:
+            return "x+w=" + coordinateText(r.x + r.w);
+        case Edge::Bottom:
+            return "y+h=" + coordinateText(r.y + r.h);
+    }
+    return "";
+}
 
-// One panel, laid out from `top`; returns its bottom.
-class PanelLayout {
+double sideOf(Edge edge, const Box& b) {
+    switch (edge) {
+        case Edge::Left:
+            return b.left;
+        case Edge::Top:
+            return b.top;
+        case Edge::Right:
+            return b.right;
+        case Edge::Bottom:
+            return b.bottom;
+    }
+    return 0;
+}
+
+constexpr Edge kEdges[] = {Edge::Left, Edge::Top, Edge::Right, Edge::Bottom};
+
+// Crop coordinates onto the canvas: scale, then shift.
+struct Mapping {
+    double scale = 1, originX = 0, originY = 0;
+    Point at(Point p) const { return Point{originX + p.x * scale, originY + p.y * scale}; }
+    Box of(const Box& b) const {
+        return Box{originX + b.left * scale, originY + b.top * scale, originX + b.right * scale,
+                   originY + b.bottom * scale};
+    }
+};
+
+// The items placed so far, and where a text may still go.
+class Canvas {
 public:
-    PanelLayout(const SvgPanel& panel, std::vector<Item> items, double top)
-        : panel_(panel), items_(std::move(items)), whole_(extentOf(items_)), top_(top) {}
+    std::vector<PlacedItem> items;
 
-    double render(std::ostringstream& svg) {
-        layOutDrawing();
-        svg << "<g class=\"panel\">\n";
-        double y = top_;
-        for (const std::string& text :
-             wrapped(panel_.title, charsIn(kWidth - 2 * kMargin, kPanelTitleSize))) {
-            y += kPanelTitleSize + kLineGap;
-            svg << textElement(kMargin, y - 3, kPanelTitleSize, "label panel-title",
-                               "fill=\"#333333\" font-weight=\"bold\"", text);
+    PlacedItem& box(const Box& b, const std::string& role, const std::string& colour,
+                    double width) {
+        PlacedItem item;
+        item.kind = PlacedItem::Kind::Box;
+        item.role = role;
+        item.left = b.left;
+        item.top = b.top;
+        item.right = b.right;
+        item.bottom = b.bottom;
+        item.colour = colour;
+        item.strokeWidth = width;
+        items.push_back(item);
+        return items.back();
+    }
+
+    PlacedItem& line(Point a, Point b, const std::string& role, const std::string& colour,
+                     double width, bool arrow = false) {
+        PlacedItem item;
+        item.kind = arrow ? PlacedItem::Kind::Arrow : PlacedItem::Kind::Line;
+        item.role = role;
+        item.x1 = a.x;
+        item.y1 = a.y;
+        item.x2 = b.x;
+        item.y2 = b.y;
+        item.left = std::min(a.x, b.x);
+        item.right = std::max(a.x, b.x);
+        item.top = std::min(a.y, b.y);
+        item.bottom = std::max(a.y, b.y);
+        item.colour = colour;
+        item.strokeWidth = width;
+        items.push_back(item);
+        return items.back();
+    }
+
+    static Box textExtent(double x, double baseline, double size, const std::string& text) {
+        return Box{x, baseline - kAscentEm * size, x + textWidth(text, size),
+                   baseline + kDescentEm * size};
+    }
+
+    void text(double x, double baseline, double size, const std::string& role,
+              const std::string& colour, const std::string& text, bool bold = false) {
+        const Box e = textExtent(x, baseline, size, text);
+        PlacedItem item;
+        item.kind = PlacedItem::Kind::Text;
+        item.role = role;
+        item.left = e.left;
+        item.top = e.top;
+        item.right = e.right;
+        item.bottom = e.bottom;
+        item.x1 = x;
+        item.baseline = baseline;
+        item.fontSize = size;
+        item.colour = colour;
+        item.text = text;
+        item.bold = bold;
+        items.push_back(item);
+    }
+
+    // Lines of `text` wrapped to `width`, from `top` down; returns the bottom of the last.
+    double lines(double x, double top, double width, double size, const std::string& role,
+                 const std::string& colour, const std::string& text, bool bold = false) {
+        for (const std::string& part : wrapped(text, charsIn(width, size))) {
+            this->text(x, top + kAscentEm * size, size, role, colour, part, bold);
+            top += kLineEm * size;
         }
-        drawTop_ = y + 8;
-        mapping_ = mappingFor(drawTop_);
-        placeBadges();
+        return top;
+    }
 
-        std::ostringstream boxes, leaders, marks, badges, column;
-        drawBoxes(boxes);
-        drawArrows(boxes);
-        const double columnBottom = drawColumn(column, leaders, marks);
-        for (const Placed& p : placed_)
-            badges << badgeElement(p.badge, p.item->badge, p.item->colour);
+    // Whether a text may take the extent `e`: inside `area`, clear of every text and of every
+    // line, arrow and box edge.
+    bool clear(const Box& e, const Box& area) const {
+        if (!area.contains(e)) return false;
+        const Box near = e.grown(kTextGap);
+        for (const PlacedItem& item : items) {
+            const Box extent{item.left, item.top, item.right, item.bottom};
+            switch (item.kind) {
+                case PlacedItem::Kind::Text:
+                    if (near.meets(extent)) return false;
+                    break;
+                case PlacedItem::Kind::Line:
+                case PlacedItem::Kind::Arrow: {
+                    Point a{item.x1, item.y1}, b{item.x2, item.y2};
+                    if (clipSegment(a, b, near.grown(item.strokeWidth / 2 + 4))) return false;
+                    break;
+                }
+                case PlacedItem::Kind::Box:
+                    for (Edge edge : kEdges) {
+                        auto [a, b] = edgeOf(edge, extent);
+                        if (clipSegment(a, b, near.grown(item.strokeWidth / 2))) return false;
+                    }
+                    break;
+            }
+        }
+        return true;
+    }
 
-        svg << boxes.str() << leaders.str() << marks.str() << badges.str() << column.str()
-            << "</g>\n";
-        return std::max(drawTop_ + drawHeight_, columnBottom);
+    // The first of the candidate spots (text's left end and baseline) where `text` is clear.
+    bool place(const std::vector<Point>& spots, double size, const Box& area,
+               const std::string& role, const std::string& colour, const std::string& text) {
+        for (Point p : spots) {
+            if (clear(textExtent(p.x, p.y, size, text), area)) {
+                this->text(p.x, p.y, size, role, colour, text);
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+// One domain as every panel of it draws it: the same extent at the same scale.
+struct DomainView {
+    bool any = false;
+    Box extent{0, 0, 0, 0};
+    double scale = 1;
+    double height = kDrawMinHeight;
+
+    void include(const CropValue& r) {
+        if (!isFinite(r)) return;
+        extent = any ? unionOf(extent, boxOf(r)) : boxOf(r);
+        any = true;
+    }
+    void settle() {
+        const double w = std::max(extent.width(), 1e-9), h = std::max(extent.height(), 1e-9);
+        scale = std::min(kDrawWidth / w, kDrawMaxHeight / h);
+        height = std::max(kDrawMinHeight, h * scale);
+    }
+};
+
+// What one panel shows.
+struct PanelPlan {
+    std::string heading;
+    int step = 0;  // 0 for the overview
+    std::size_t domain = 0;
+    const CropValue* before = nullptr;  // dashed
+    const CropValue* after = nullptr;   // solid
+    std::string beforeName = "before", afterName = "after";
+    std::string afterColour;
+    bool showChange = true;  // the move as an arrow, the moved edges labelled
+    std::vector<std::string> lines;
+    std::vector<std::string> alerts;  // in red
+    std::vector<Edge> refused;        // edges of `after` the library refused
+};
+
+// The inset: a part of the drawing, magnified.
+struct InsetPlan {
+    Box view{0, 0, 0, 0};  // in crop coordinates
+    bool move = false;     // the move's corners, not the crops, are what is small
+    Point from{0, 0}, to{0, 0};
+};
+
+class PanelDrawer {
+public:
+    PanelDrawer(Canvas& canvas, const PictureRun& run, const PanelPlan& plan,
+                const DomainView& view, double left, double top)
+        : canvas_(canvas), run_(run), plan_(plan), view_(view), left_(left), top_(top) {}
+
+    double draw() {
+        const PictureDomain& domain = run_.domains[plan_.domain];
+        double y = canvas_.lines(left_ + kPad, top_ + kPad, kDrawWidth, kHeadingSize, "heading",
+                                 plan_.alerts.empty() ? kTextColour : kAlertColour,
+                                 plan_.heading, true);
+        y += 6;
+        area_ = Box{left_ + kPad, y, left_ + kPad + kDrawWidth, y + view_.height};
+        const double spanX = view_.extent.width() * view_.scale;
+        const double spanY = view_.extent.height() * view_.scale;
+        mapping_.scale = view_.scale;
+        mapping_.originX = area_.left + (kDrawWidth - spanX) / 2 - view_.extent.left * view_.scale;
+        mapping_.originY = area_.top + (view_.height - spanY) / 2 - view_.extent.top * view_.scale;
+
+        drawShapes(mapping_, nullptr);
+        const std::optional<InsetPlan> inset = insetPlan();
+        if (inset) markInsetRegion(*inset);
+        labelEdges();
+        labelOrigin();
+        y = area_.bottom + 8;
+        if (inset) y = drawInset(*inset, y);
+
+        std::vector<std::string> lines;
+        if (domain.frame) lines.push_back("frame: " + domain.frame->label);
+        for (const PictureArea& region : domain.regions) {
+            lines.push_back(region.label + " (dotted): " + region.rect.text);
+        }
+        lines.push_back(scaleText(view_.scale) + ", " + domain.name);
+        const auto crop = [](const CropValue* r) {
+            return r->text + (isFinite(*r) ? "" : " (not drawn: not finite)");
+        };
+        if (plan_.before) lines.push_back(plan_.beforeName + " (dashed): " + crop(plan_.before));
+        if (plan_.after) lines.push_back(plan_.afterName + " (solid): " + crop(plan_.after));
+        lines.insert(lines.end(), plan_.lines.begin(), plan_.lines.end());
+        lines.insert(lines.end(), extraLines_.begin(), extraLines_.end());
+        for (const std::string& line : lines) {
+            y = canvas_.lines(left_ + kPad, y, kDrawWidth, kTextSize, "caption", kTextColour,
+                              line);
+        }
+        std::vector<std::string> alerts = plan_.alerts;
+        alerts.insert(alerts.end(), alertLines_.begin(), alertLines_.end());
+        for (const std::string& line : alerts) {
+            y = canvas_.lines(left_ + kPad, y, kDrawWidth, kTextSize, "alert", kAlertColour, line);
+        }
+        const double bottom = y + kPad;
+        canvas_.box(Box{left_, top_, left_ + kPanelWidth, bottom}, "panel", "#c8c8c8", 1).step =
+                plan_.step;
+        return bottom;
     }
 
 private:
-    struct Placed {
-        const Item* item;
-        Box outline;  // on the page
-        Box badge;
-    };
+    bool drawn(const CropValue* r) const { return r != nullptr && isFinite(*r); }
 
-    void layOutDrawing() {
-        bool any = false;
-        for (const Item& item : items_) {
-            if (!item.finite) continue;
-            bounds_ = any ? unionOf(bounds_, item.crop) : item.crop;
-            any = true;
-        }
-        if (!any) bounds_ = Box{0, 0, 1, 1};
-        // Degenerate spans still get a drawing of some size.
-        if (bounds_.width() <= 0)
-            bounds_ = Box{bounds_.left - 0.5, bounds_.top, bounds_.left + 0.5, bounds_.bottom};
-        if (bounds_.height() <= 0)
-            bounds_ = Box{bounds_.left, bounds_.top - 0.5, bounds_.right, bounds_.top + 0.5};
-        const double inner = kDrawWidth - 2 * kDrawPadding;
-        const double scale = std::min(inner / bounds_.width(),
-                                      (kDrawMaxHeight - 2 * kDrawPadding) / bounds_.height());
-        drawHeight_ = std::max(bounds_.height() * scale + 2 * kDrawPadding, 3 * kBadgeHeight);
-    }
-
-    PageMapping mappingFor(double top) const {
-        return fitInto(bounds_, drawingArea(top).grown(-kDrawPadding));
-    }
-
-    Box drawingArea(double top) const {
-        return Box{kMargin, top, kMargin + kDrawWidth, top + drawHeight_};
-    }
-
-    // The outline as drawn: an equal crop's outline lies a few pixels further out per earlier one.
-    static Box outlineOnPage(const Item& item, const PageMapping& mapping) {
-        const double offset = std::min(5.0 * item.duplicates, kDrawPadding - 8);
-        return mapping.toPage(item.crop).grown(offset);
-    }
-
-    void placeBadges() {
-        std::vector<Box> taken;
-        for (const Item& item : items_) {
-            if (!item.finite) continue;
-            const Box outline = outlineOnPage(item, mapping_);
-            const Box badge =
-                    placeBadge(outline, badgeWidth(item.badge), drawingArea(drawTop_), taken);
-            taken.push_back(badge);
-            placed_.push_back(Placed{&item, outline, badge});
-        }
-    }
-
-    const Placed* placedOf(const Item& item) const {
-        for (const Placed& p : placed_) {
-            if (p.item == &item) return &p;
-        }
-        return nullptr;
-    }
-
-    void drawBoxes(std::ostringstream& out) const {
-        for (const Placed& p : placed_) {
-            out << "<g class=\"" << classOf(p.item->shape->role) << "\" data-name=\""
-                << escaped(p.item->shape->name) << "\">\n<title>"
-                << escaped(p.item->shape->name + " " + p.item->shape->rect.text +
-                           (p.item->shape->detail.empty() ? "" : ": " + p.item->shape->detail))
-                << "</title>\n"
-                << outlineElement(*p.item, p.outline, "box");
-            // A badge pushed off its outline is tied to it by a short line.
-            const Point centre{p.badge.centreX(), p.badge.centreY()};
-            const Point on = nearestOn(p.outline, centre);
-            if (std::hypot(on.x - centre.x, on.y - centre.y) > kBadgeHeight / 2) {
-                out << line(centre, on,
-                            "class=\"connector\" stroke=\"" + p.item->colour +
-                                    "\" stroke-width=\"1.5\"");
+    // The frame, the regions, the crops, the move and the marked edges through `m`, clipped to
+    // `clip` when one is given (an inset).
+    void drawShapes(const Mapping& m, const Box* clip) {
+        const PictureDomain& domain = run_.domains[plan_.domain];
+        const bool inset = clip != nullptr;
+        auto outline = [&](const CropValue& r, const std::string& role, const std::string& colour,
+                           double width, bool dashed, bool dotted, const char* fill) {
+            const Box b = m.of(boxOf(r));
+            if (!inset) {
+                PlacedItem& item = canvas_.box(b, role, colour, width);
+                item.dashed = dashed;
+                item.dotted = dotted;
+                item.fill = fill;
+                return;
             }
-            out << "</g>\n";
+            for (Edge edge : kEdges) segment(edgeOf(edge, b), *clip, role, colour, width, dashed,
+                                             dotted);
+        };
+        if (domain.frame) {
+            outline(domain.frame->rect, "frame", kFrameColour, 1.5, false, false, "#f2f2f2");
         }
+        for (const PictureArea& region : domain.regions) {
+            outline(region.rect, "region", kFrameColour, 1.5, false, true, "none");
+        }
+        if (drawn(plan_.before)) outline(*plan_.before, "before", kBeforeColour, 2, true, false,
+                                         "none");
+        if (drawn(plan_.after)) {
+            outline(*plan_.after, "after", plan_.afterColour, 2.5, false, false, "none");
+        }
+        if (plan_.showChange && drawn(plan_.before) && drawn(plan_.after)) {
+            Point a = m.at(boxOf(*plan_.before).centre()), b = m.at(boxOf(*plan_.after).centre());
+            if ((!inset || clipSegment(a, b, *clip)) && std::hypot(b.x - a.x, b.y - a.y) >= kSmallMove) {
+                canvas_.line(a, b, "move", kQuietColour, 1.5, true);
+            }
+        }
+        markEdges(m, clip);
     }
 
-    // Arrows from badge to badge in the order of the crops: input, steps, result.
-    void drawArrows(std::ostringstream& out) const {
-        const Placed* previous = nullptr;
-        for (const Placed& p : placed_) {
-            if (p.item->shape->role == SvgShape::Role::Frame) continue;
-            if (previous != nullptr) {
-                const Point a{previous->badge.centreX(), previous->badge.centreY()};
-                const Point b{p.badge.centreX(), p.badge.centreY()};
-                const double length = std::hypot(b.x - a.x, b.y - a.y);
-                const double skipA = std::max(previous->badge.width(), kBadgeHeight) / 2 + 2;
-                const double skipB = std::max(p.badge.width(), kBadgeHeight) / 2 + 4;
-                if (length > skipA + skipB + 6) {
-                    const double ux = (b.x - a.x) / length, uy = (b.y - a.y) / length;
-                    const Point from{a.x + ux * skipA, a.y + uy * skipA};
-                    const Point tip{b.x - ux * skipB, b.y - uy * skipB};
-                    out << line(from, Point{tip.x - ux * 6, tip.y - uy * 6},
-                                "class=\"order\" stroke=\"#444444\" stroke-width=\"1.3\"");
-                    // The arrowhead, drawn in place (the picture refers to nothing outside it).
-                    out << "<path class=\"order\" d=\"M" << num(tip.x) << "," << num(tip.y) << " L"
-                        << num(tip.x - ux * 8 - uy * 4) << "," << num(tip.y - uy * 8 + ux * 4)
-                        << " L" << num(tip.x - ux * 8 + uy * 4) << ","
-                        << num(tip.y - uy * 8 - ux * 4) << " z\" fill=\"#444444\"/>\n";
+    void segment(std::pair<Point, Point> s, const Box& clip, const std::string& role,
+                 const std::string& colour, double width, bool dashed, bool dotted) {
+        if (!clipSegment(s.first, s.second, clip)) return;
+        PlacedItem& item = canvas_.line(s.first, s.second, role, colour, width);
+        item.dashed = dashed;
+        item.dotted = dotted;
+    }
+
+    // The refused edges of the tested crop, the edges of the crop after the step that lie outside
+    // the frame, and the frame's origin where a crop has a negative corner.
+    void markEdges(const Mapping& m, const Box* clip) {
+        const PictureDomain& domain = run_.domains[plan_.domain];
+        const bool inset = clip != nullptr;
+        const Box whole = inset ? *clip : area_.grown(4);
+        if (drawn(plan_.after)) {
+            const Box b = m.of(boxOf(*plan_.after));
+            for (Edge edge : plan_.refused) {
+                segment(edgeOf(edge, b), whole, "refused", kAlertColour, 5, false, false);
+                if (!inset) {
+                    alertLines_.push_back("refused: " + std::string(edgeName(edge)) + " edge " +
+                                          edgeValue(edge, *plan_.after) + " < 0");
                 }
             }
-            previous = &p;
-        }
-    }
-
-    // The labels in the column beside the drawing, with leader lines to the badges; the marks
-    // of refused edges; the assertion's message; the inset. Returns the column's bottom.
-    double drawColumn(std::ostringstream& out, std::ostringstream& leaders,
-                      std::ostringstream& marks) {
-        double y = drawTop_;
-        const std::size_t labelChars = charsIn(kColumnWidth, kLabelSize);
-        const std::size_t detailChars = charsIn(kColumnWidth - 16, kDetailSize);
-        auto addLine = [&](double size, const std::string& cls, const std::string& attributes,
-                           const std::string& text, double indent = 0) {
-            y += size + kLineGap;
-            out << textElement(kColumnLeft + indent, y - 0.25 * size, size, cls, attributes, text);
-            return y - 0.55 * size;  // the line's middle, where a leader meets it
-        };
-        auto leader = [&](double atY, Point to, const std::string& colour) {
-            leaders << line(Point{kColumnLeft - 6, atY}, to,
-                            "class=\"leader\" stroke=\"" + colour +
-                                    "\" stroke-width=\"1\" stroke-opacity=\"0.6\"");
-        };
-
-        for (const Item& item : items_) {
-            const SvgShape& shape = *item.shape;
-            out << "<g class=\"label-of-" << classOf(shape.role) << "\" data-name=\""
-                << escaped(shape.name) << "\">\n";
-            std::string text = (shape.role == SvgShape::Role::Step ? "" : item.badge + " ") +
-                               shape.name + "  " + shape.rect.text;
-            if (item.sameAsIndex >= 0) text += "  = " + items_[item.sameAsIndex].reference;
-            if (!item.finite) text += " (not drawn: not finite)";
-            bool first = true;
-            for (const std::string& part : wrapped(text, labelChars)) {
-                const double middle = addLine(kLabelSize, "label", "fill=\"" + item.colour + "\"",
-                                              part, first ? 0 : 16);
-                if (first) {
-                    if (const Placed* p = placedOf(item)) {
-                        leader(middle, Point{p->badge.right, p->badge.centreY()}, item.colour);
+            if (domain.frame) {
+                const Box frame = boxOf(domain.frame->rect);
+                const Box crop = boxOf(*plan_.after);
+                for (Edge edge : kEdges) {
+                    if (std::find(plan_.refused.begin(), plan_.refused.end(), edge) !=
+                        plan_.refused.end())
+                        continue;
+                    const bool out = edge == Edge::Left || edge == Edge::Top
+                                             ? sideOf(edge, crop) < sideOf(edge, frame)
+                                             : sideOf(edge, crop) > sideOf(edge, frame);
+                    if (!out) continue;
+                    segment(edgeOf(edge, b), whole, "outside", kOutsideColour, 4, false, false);
+                    if (!inset) {
+                        const bool low = edge == Edge::Left || edge == Edge::Top;
+                        extraLines_.push_back(
+                                "outside the frame: " + std::string(edgeName(edge)) + " edge " +
+                                edgeValue(edge, *plan_.after) + (low ? " < " : " > ") +
+                                coordinateText(sideOf(edge, frame)));
                     }
                 }
-                first = false;
-            }
-            if (!shape.detail.empty()) {
-                for (const std::string& part : wrapped(shape.detail, detailChars)) {
-                    addLine(kDetailSize, "label detail", "fill=\"#555555\"", part, 16);
-                }
-            }
-            out << "</g>\n";
-            y += 3;
-        }
-
-        if (!panel_.refusedEdges.empty() && !items_.empty()) {
-            const Item& item = items_.back();
-            const Placed* p = placedOf(item);
-            for (SvgShape::Edge edge : panel_.refusedEdges) {
-                const double middle =
-                        addLine(kLabelSize, "label refused",
-                                std::string("fill=\"") + kRefusedColour + "\" font-weight=\"bold\"",
-                                item.reference + ": " + edgeName(edge) + " " +
-                                        edgeValue(edge, item.shape->rect) + " refused");
-                if (p == nullptr) continue;
-                const auto [a, b] = edgeOf(edge, p->outline);
-                marks << line(a, b,
-                              std::string("class=\"refused-edge\" stroke=\"") + kRefusedColour +
-                                      "\" stroke-width=\"5\" stroke-opacity=\"0.8\"");
-                leader(middle, Point{(a.x + b.x) / 2, (a.y + b.y) / 2}, kRefusedColour);
-            }
-            if (p != nullptr && panel_.refusedEdges.size() >= 2) {
-                // Two refused edges meet in a corner: the top-left one is the one the bound test
-                // reads.
-                marks << "<circle class=\"refused-corner\" cx=\"" << num(p->outline.left)
-                      << "\" cy=\"" << num(p->outline.top) << "\" r=\"8\" fill=\"none\" stroke=\""
-                      << kRefusedColour << "\" stroke-width=\"3\"/>\n";
             }
         }
-
-        if (!panel_.fatalMessage.empty()) {
-            y += 4;
-            addLine(kLabelSize, "label fatal",
-                    std::string("fill=\"") + kRefusedColour + "\" font-weight=\"bold\"",
-                    "the library ended the request through its assertion:");
-            for (const std::string& part : wrapped(panel_.fatalMessage, detailChars)) {
-                addLine(kDetailSize, "label fatal", std::string("fill=\"") + kRefusedColour + "\"",
-                        part, 16);
-            }
+        if (domain.frame && negativeCorner()) {
+            const Point o = m.at(Point{domain.frame->rect.x, domain.frame->rect.y});
+            segment({Point{o.x - 7, o.y}, Point{o.x + 7, o.y}}, whole, "origin", kTextColour, 1.5,
+                    false, false);
+            segment({Point{o.x, o.y - 7}, Point{o.x, o.y + 7}}, whole, "origin", kTextColour, 1.5,
+                    false, false);
+            if (inset) originInInset_ = o;
         }
-
-        return drawInsets(out, y);
     }
 
-    // The small crops again, magnified, below the labels: one inset for each group of them that
-    // lie close together. Returns the column's bottom.
-    double drawInsets(std::ostringstream& out, double y) const {
-        struct Group {
-            Box region;
-            std::vector<std::size_t> members;
+    bool negativeCorner() const {
+        for (const CropValue* r : {plan_.before, plan_.after}) {
+            if (drawn(r) && (boxOf(*r).left < 0 || boxOf(*r).top < 0)) return true;
+        }
+        return false;
+    }
+
+    // What is too small to see at the panel's scale, if anything.
+    std::optional<InsetPlan> insetPlan() const {
+        auto small = [&](const CropValue* r, double share) {
+            if (!drawn(r)) return false;
+            const Box b = mapping_.of(boxOf(*r));
+            return b.width() < share * kDrawWidth || b.height() < share * view_.height;
         };
-        std::vector<Group> groups;
-        for (std::size_t i = 0; i < items_.size(); ++i) {
-            if (!items_[i].small) continue;
-            bool joined = false;
-            for (Group& group : groups) {
-                const Box joint = unionOf(group.region, items_[i].crop);
-                if (joint.width() < kSmallShare * 3 * whole_.width() &&
-                    joint.height() < kSmallShare * 3 * whole_.height()) {
-                    group.region = joint;
-                    group.members.push_back(i);
-                    joined = true;
-                    break;
+        // The crop whose corner the library refused is magnified from a larger size on, so that
+        // the marked corner can be seen.
+        const double afterShare = plan_.refused.empty() ? kSmallShare : 3 * kSmallShare;
+        InsetPlan plan;
+        bool any = false;
+        auto focus = [&](const Box& b) {
+            plan.view = any ? unionOf(plan.view, b) : b;
+            any = true;
+        };
+        if (small(plan_.before, kSmallShare)) focus(boxOf(*plan_.before));
+        if (small(plan_.after, afterShare)) focus(boxOf(*plan_.after));
+        if (!any && plan_.showChange && drawn(plan_.before) && drawn(plan_.after) &&
+            !plan_.before->sameAs(*plan_.after)) {
+            const Box a = boxOf(*plan_.before), b = boxOf(*plan_.after);
+            const Point pa = mapping_.at(a.centre()), pb = mapping_.at(b.centre());
+            if (std::hypot(pb.x - pa.x, pb.y - pa.y) < kSmallMove && a.width() == b.width() &&
+                a.height() == b.height()) {
+                // A move too short to see: the moved edge across the move nearest to the frame's
+                // edge, at its middle.
+                const PictureDomain& domain = run_.domains[plan_.domain];
+                const Box frame = domain.frame ? boxOf(domain.frame->rect) : view_.extent;
+                const double dx = b.left - a.left, dy = b.top - a.top;
+                if (std::fabs(dx) >= std::fabs(dy)) {
+                    const bool right = std::fabs(b.right - frame.right) < std::fabs(b.left - frame.left);
+                    const double y = (std::max(a.top, b.top) + std::min(a.bottom, b.bottom)) / 2;
+                    plan.from = Point{right ? a.right : a.left, y};
+                    plan.to = Point{right ? b.right : b.left, y + dy};
+                } else {
+                    const bool bottom = std::fabs(b.bottom - frame.bottom) < std::fabs(b.top - frame.top);
+                    const double x = (std::max(a.left, b.left) + std::min(a.right, b.right)) / 2;
+                    plan.from = Point{x, bottom ? a.bottom : a.top};
+                    plan.to = Point{x + dx, bottom ? b.bottom : b.top};
                 }
+                plan.move = true;
+                focus(Box{std::min(plan.from.x, plan.to.x), std::min(plan.from.y, plan.to.y),
+                          std::max(plan.from.x, plan.to.x), std::max(plan.from.y, plan.to.y)});
             }
-            if (!joined) groups.push_back(Group{items_[i].crop, {i}});
         }
-        for (const Group& group : groups) y = drawInset(out, y, group.region, group.members);
-        return y;
+        if (!any) return std::nullopt;
+        // Twice the small things' extent and more, shaped like the inset.
+        const double aspect = kDrawWidth / kInsetHeight;
+        double w = std::max(plan.view.width() * 2.2, 8.0), h = std::max(plan.view.height() * 2.2, 8.0);
+        w = std::max(w, h * aspect);
+        h = w / aspect;
+        const Point c = plan.view.centre();
+        plan.view = Box{c.x - w / 2, c.y - h / 2, c.x + w / 2, c.y + h / 2};
+        if (kDrawWidth / w / mapping_.scale < kMinMagnification) return std::nullopt;
+        return plan;
     }
 
-    double drawInset(std::ostringstream& out, double y, const Box& region,
-                     const std::vector<std::size_t>& members) const {
-        std::string names;
-        for (std::size_t i : members) names += (names.empty() ? "" : ", ") + items_[i].badge;
-        // Twice the small crops' extent, shaped like the inset.
-        const Box area{kColumnLeft, 0, kColumnLeft + kColumnWidth, kInsetHeight};
-        const double aspect = area.width() / area.height();
-        double viewW = std::max(region.width() * 2, 1.0),
-               viewH = std::max(region.height() * 2, 1.0);
-        viewW = std::max(viewW, viewH * aspect);
-        viewH = viewW / aspect;
-        const Box view{region.centreX() - viewW / 2, region.centreY() - viewH / 2,
-                       region.centreX() + viewW / 2, region.centreY() + viewH / 2};
-        const double insetScale =
-                fitInto(view, Box{0, 0, area.width(), area.height()}.grown(-kInsetPadding)).scale;
-        const double magnification = insetScale / mapping_.scale;
-        if (magnification < 1.5) return y;
-
-        char scaleText[160];
-        std::snprintf(scaleText, sizeof scaleText,
-                      "inset of %s, magnified %.1f times: 1 pixel of the crop = %.3g px",
-                      names.c_str(), magnification, insetScale);
-        y += 6;
-        for (const std::string& part : wrapped(scaleText, charsIn(kColumnWidth, kLabelSize))) {
-            y += kLabelSize + kLineGap;
-            out << textElement(kColumnLeft, y - 0.25 * kLabelSize, kLabelSize, "label inset-title",
-                               "fill=\"#333333\"", part);
-        }
-        y += 6;
-        const Box inset{area.left, y, area.right, y + area.height()};
-        out << "<g class=\"inset\">\n"
-            << "<rect class=\"box inset-border\" x=\"" << num(inset.left) << "\" y=\""
-            << num(inset.top) << "\" width=\"" << num(inset.width()) << "\" height=\""
-            << num(inset.height())
-            << "\" fill=\"#fafafa\" stroke=\"#999999\" stroke-width=\"1\"/>\n";
-        const PageMapping m = fitInto(view, inset.grown(-kInsetPadding));
-        const Box clip = inset.grown(-1);
-        std::vector<Box> taken;
-        std::ostringstream badges;
-        for (const Item& item : items_) {
-            if (!item.finite) continue;
-            const Box outline = outlineOnPage(item, m);
-            for (const auto& [a, b] : edgesInside(outline, clip)) {
-                out << line(a, b,
-                            "class=\"edge\" stroke=\"" + item.colour + "\" stroke-width=\"2\"" +
-                                    (item.shape->role == SvgShape::Role::Input
-                                             ? " stroke-dasharray=\"8 4\""
-                                             : ""));
-            }
-            if (&item == &items_.back()) {
-                for (SvgShape::Edge edge : panel_.refusedEdges) {
-                    auto [a, b] = edgeOf(edge, outline);
-                    if (a.x < clip.left || a.x > clip.right || a.y < clip.top || a.y > clip.bottom)
-                        continue;  // a refused edge lies at the crop's top-left corner
-                    b.x = std::clamp(b.x, clip.left, clip.right);
-                    b.y = std::clamp(b.y, clip.top, clip.bottom);
-                    out << line(a, b,
-                                std::string("class=\"refused-edge\" stroke=\"") + kRefusedColour +
-                                        "\" stroke-width=\"5\" stroke-opacity=\"0.8\"");
-                }
-            }
-            if (std::find_if(members.begin(), members.end(),
-                             [&](std::size_t i) { return &items_[i] == &item; }) == members.end())
-                continue;
-            const Box badge = placeBadge(outline, badgeWidth(item.badge), inset.grown(-2), taken);
-            taken.push_back(badge);
-            badges << badgeElement(badge, item.badge, item.colour);
-        }
-        out << badges.str() << "</g>\n";
-        return inset.bottom;
+    void markInsetRegion(const InsetPlan& inset) {
+        Box b = mapping_.of(inset.view);
+        const Point c = b.centre();
+        const double w = std::max(b.width(), 8.0), h = std::max(b.height(), 8.0);
+        b = Box{c.x - w / 2, c.y - h / 2, c.x + w / 2, c.y + h / 2};
+        b = Box{std::max(b.left, area_.left - 4), std::max(b.top, area_.top - 4),
+                std::min(b.right, area_.right + 4), std::min(b.bottom, area_.bottom + 4)};
+        PlacedItem& item = canvas_.box(b, "inset-region", kTextColour, 1);
+        item.dotted = true;
+        item.fill = "none";
     }
 
-    const SvgPanel& panel_;
-    std::vector<Item> items_;
-    Box whole_;
-    double top_;
-    Box bounds_{0, 0, 1, 1};
-    double drawTop_ = 0;
-    double drawHeight_ = 0;
-    PageMapping mapping_;
-    std::vector<Placed> placed_;
+    double drawInset(const InsetPlan& inset, double y) {
+        const Box frame{area_.left, 0, area_.right, kInsetHeight};
+        const double scale = frame.width() / inset.view.width();
+        std::string title = "inset of the dotted square: magnified " +
+                            ratioText(scale / mapping_.scale) + "x, " + scaleText(scale);
+        y = canvas_.lines(area_.left, y, kDrawWidth, kSmallSize, "inset-title", kTextColour,
+                          title);
+        y += 4;
+        const Box box{area_.left, y, area_.right, y + kInsetHeight};
+        PlacedItem& border = canvas_.box(box, "inset", "#999999", 1);
+        border.fill = "#fcfcfc";
+        Mapping m;
+        m.scale = scale;
+        m.originX = box.left - inset.view.left * scale;
+        m.originY = box.top - inset.view.top * scale;
+        const Box clip = box.grown(-1);
+        drawShapes(m, &clip);
+        if (inset.move) {
+            Point a = m.at(inset.from), b = m.at(inset.to);
+            if (clipSegment(a, b, clip) && std::hypot(b.x - a.x, b.y - a.y) >= 10) {
+                canvas_.line(a, b, "move", kQuietColour, 1.5, true);
+            }
+        }
+        if (originInInset_ && clip.contains(*originInInset_)) {
+            const Point o = *originInInset_;
+            canvas_.place({Point{o.x + 4, o.y + 4 + kSmallSize}, Point{o.x - 4 - 6 * 0.61 * kSmallSize, o.y - 5},
+                           Point{o.x + 4, o.y - 5},
+                           Point{o.x - 4 - 6 * 0.61 * kSmallSize, o.y + 4 + kSmallSize}},
+                          kSmallSize, clip, "origin-label", kTextColour, "(0,0)");
+        }
+        return box.bottom + 8;
+    }
+
+    // The moved edges of a resized crop, labelled with how far each moved, beside the edge.
+    void labelEdges() {
+        if (!plan_.showChange || !drawn(plan_.before) || !drawn(plan_.after)) return;
+        const Box a = boxOf(*plan_.before), b = boxOf(*plan_.after);
+        if (a.width() == b.width() && a.height() == b.height()) return;  // a move: the arrow
+        const Box page = mapping_.of(b);
+        std::string unplaced;
+        for (Edge edge : kEdges) {
+            const double by = sideOf(edge, b) - sideOf(edge, a);
+            if (by == 0) continue;
+            const std::string label = std::string(edgeName(edge)) + " " + signedText(by);
+            const double w = textWidth(label, kSmallSize);
+            std::vector<Point> spots;
+            for (double f : {0.5, 0.3, 0.7, 0.15, 0.85}) {
+                if (edge == Edge::Left || edge == Edge::Right) {
+                    const double x = edge == Edge::Left ? page.left : page.right;
+                    const double baseline = page.top + f * page.height() + 0.35 * kSmallSize;
+                    spots.push_back(Point{x + 5, baseline});
+                    spots.push_back(Point{x - 5 - w, baseline});
+                } else {
+                    const double yEdge = edge == Edge::Top ? page.top : page.bottom;
+                    const double x = page.left + f * page.width() - w / 2;
+                    spots.push_back(Point{x, yEdge + 5 + kAscentEm * kSmallSize});
+                    spots.push_back(Point{x, yEdge - 5 - kDescentEm * kSmallSize});
+                }
+            }
+            if (!canvas_.place(spots, kSmallSize, area_, "edge-label", plan_.afterColour,
+                               label)) {
+                unplaced += (unplaced.empty() ? "" : ", ") + label;
+            }
+        }
+        if (!unplaced.empty()) extraLines_.push_back("edges moved: " + unplaced);
+    }
+
+    void labelOrigin() {
+        const PictureDomain& domain = run_.domains[plan_.domain];
+        if (!domain.frame || !negativeCorner()) return;
+        const Point o = mapping_.at(Point{domain.frame->rect.x, domain.frame->rect.y});
+        const double w = textWidth("(0,0)", kSmallSize);
+        if (!canvas_.place({Point{o.x + 6, o.y + 6 + kAscentEm * kSmallSize},
+                            Point{o.x - 6 - w, o.y - 6}, Point{o.x + 6, o.y - 6},
+                            Point{o.x - 6 - w, o.y + 6 + kAscentEm * kSmallSize}},
+                           kSmallSize, area_.grown(kPad - 1), "origin-label", kTextColour,
+                           "(0,0)")) {
+            extraLines_.push_back("the frame's origin (0,0) is marked +");
+        }
+    }
+
+    Canvas& canvas_;
+    const PictureRun& run_;
+    const PanelPlan& plan_;
+    const DomainView& view_;
+    double left_, top_;
+    Box area_{0, 0, 0, 0};
+    Mapping mapping_;
+    std::optional<Point> originInInset_;
+    std::vector<std::string> extraLines_, alertLines_;
 };
 
-// What "small" is measured against: the frame, or without one everything drawn.
-Box extentOf(const std::vector<Item>& items) {
-    Box whole{0, 0, 0, 0};
-    bool any = false;
-    for (const Item& item : items) {
-        if (!item.finite) continue;
-        if (item.shape->role == SvgShape::Role::Frame) return item.crop;
-        whole = any ? unionOf(whole, item.crop) : item.crop;
-        any = true;
-    }
-    return whole;
+bool changedStep(const PictureStep& step, const PictureRun& run) {
+    return !step.before.sameAs(step.after) || step.endedProcess ||
+           (step.beforeDomain != step.afterDomain && run.libraryError.empty());
 }
 
-std::vector<Item> itemsOf(const SvgPanel& panel, std::size_t& stepIndex) {
-    std::vector<Item> items;
-    for (const SvgShape& shape : panel.shapes) {
-        Item item;
-        item.shape = &shape;
-        item.colour = colourOf(shape.role, stepIndex);
-        item.finite = isFinite(shape.rect);
-        item.crop = item.finite ? boxOf(shape.rect) : Box{0, 0, 0, 0};
-        switch (shape.role) {
-            case SvgShape::Role::Frame:
-                item.badge = "F";
-                item.reference = "frame";
-                break;
-            case SvgShape::Role::Input:
-                item.badge = "I";
-                item.reference = "input";
-                break;
-            case SvgShape::Role::Step:
-                ++stepIndex;
-                item.badge = std::to_string(stepIndex);
-                item.reference = "step " + item.badge;
-                break;
-            case SvgShape::Role::Result:
-                item.badge = "R";
-                item.reference = "result";
-                break;
+std::vector<PanelPlan> planPanels(const PictureRun& run, std::vector<std::string>& quietLines) {
+    std::vector<PanelPlan> plans;
+    PanelPlan overview;
+    overview.heading = "overview: input and result";
+    overview.domain = run.inputDomain;
+    overview.before = &run.input;
+    overview.beforeName = "input";
+    overview.afterName = "result";
+    overview.afterColour = kResultColour;
+    overview.showChange = false;
+    if (run.result && run.resultDomain == run.inputDomain) {
+        overview.after = &*run.result;
+    } else if (run.result) {
+        overview.lines.push_back("result: " + run.result->text + " in the " +
+                                 run.domains[run.resultDomain].name + ", drawn in the last panel");
+    } else if (!run.fatalMessage.empty()) {
+        overview.alerts.push_back("no result: the library ended the request");
+    }
+    if (!run.libraryError.empty()) overview.alerts.push_back("error: " + run.libraryError);
+    plans.push_back(overview);
+
+    for (std::size_t i = 0; i < run.steps.size(); ++i) {
+        const PictureStep& step = run.steps[i];
+        const std::string name = std::to_string(i + 1) + " " + step.name;
+        if (!changedStep(step, run)) {
+            quietLines.push_back(name + ": " + step.after.text + " " + step.change);
+            continue;
         }
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            if (!item.finite || !sameFields(items[i].shape->rect, shape.rect)) continue;
-            if (item.sameAsIndex < 0) item.sameAsIndex = static_cast<int>(i);
-            ++item.duplicates;
+        PanelPlan plan;
+        plan.step = static_cast<int>(i + 1);
+        plan.heading = name + (step.endedProcess ? ": ended by the library's assertion" : "");
+        plan.domain = step.afterDomain;
+        plan.afterColour = kStepColours[i % (sizeof kStepColours / sizeof kStepColours[0])];
+        if (step.beforeDomain == step.afterDomain) {
+            plan.before = &step.before;
+        } else {
+            plan.lines.push_back("before, in the " + run.domains[step.beforeDomain].name + ": " +
+                                 step.before.text);
+            plan.showChange = false;
         }
-        items.push_back(item);
+        plan.after = &step.after;
+        if (step.endedProcess) {
+            plan.afterName = "tested";
+            plan.refused = run.refusedEdges;
+            plan.alerts.push_back("the library ended the request through its assertion:");
+            plan.alerts.push_back(run.fatalMessage);
+        } else if (!step.change.empty()) {
+            plan.lines.push_back(step.change);
+        }
+        if (!step.note.empty()) plan.lines.push_back(step.note);
+        plans.push_back(plan);
     }
-    const Box whole = extentOf(items);
-    for (Item& item : items) {
-        if (!item.finite || item.shape->role == SvgShape::Role::Frame) continue;
-        item.small = item.crop.width() < kSmallShare * whole.width() ||
-                     item.crop.height() < kSmallShare * whole.height();
-    }
-    // The crop whose edges the assertion refused is magnified from a larger size on, so that the
-    // marked corner can be seen.
-    if (!panel.refusedEdges.empty() && !items.empty() && items.back().finite) {
-        Item& tested = items.back();
-        tested.small = tested.small || tested.crop.width() < 3 * kSmallShare * whole.width() ||
-                       tested.crop.height() < 3 * kSmallShare * whole.height();
-    }
-    return items;
+    return plans;
 }
 
 }  // namespace
 
-std::string renderSvg(const std::string& title, const std::vector<SvgPanel>& panels) {
-    std::ostringstream body;
-    double y = kMargin;
-    for (const std::string& text : wrapped(title, charsIn(kWidth - 2 * kMargin, kTitleSize))) {
-        y += kTitleSize + kLineGap;
-        body << textElement(kMargin, y - 3, kTitleSize, "label title", "font-weight=\"bold\"",
-                            text);
-    }
-    y += 10;
-    std::size_t stepIndex = 0;
-    for (const SvgPanel& panel : panels) {
-        PanelLayout layout(panel, itemsOf(panel, stepIndex), y);
-        y = layout.render(body) + kPanelGap;
-    }
-    const double height = y - kPanelGap + kMargin;
+std::vector<Edge> refusedEdgesOf(const std::string& fatalMessage, const CropValue& tested) {
+    std::vector<Edge> edges;
+    if (fatalMessage.find("out of Bound") == std::string::npos) return edges;
+    if (tested.x < 0) edges.push_back(Edge::Left);
+    if (tested.y < 0) edges.push_back(Edge::Top);
+    return edges;
+}
 
+PictureLayout layoutPicture(const PictureRun& run) {
+    PictureRun safe = run;
+    if (safe.domains.empty()) safe.domains.push_back(PictureDomain{"crop coordinates", {}, {}});
+    auto domainIndex = [&](std::size_t& d) { d = std::min(d, safe.domains.size() - 1); };
+    domainIndex(safe.inputDomain);
+    domainIndex(safe.resultDomain);
+    for (PictureStep& step : safe.steps) {
+        domainIndex(step.beforeDomain);
+        domainIndex(step.afterDomain);
+    }
+
+    std::vector<std::string> quietLines;
+    const std::vector<PanelPlan> plans = planPanels(safe, quietLines);
+
+    // One extent and scale per domain, over everything drawn in it.
+    std::vector<DomainView> views(safe.domains.size());
+    for (std::size_t d = 0; d < safe.domains.size(); ++d) {
+        if (safe.domains[d].frame) views[d].include(safe.domains[d].frame->rect);
+        for (const PictureArea& region : safe.domains[d].regions) views[d].include(region.rect);
+    }
+    for (const PanelPlan& plan : plans) {
+        if (plan.before) views[plan.domain].include(*plan.before);
+        if (plan.after) views[plan.domain].include(*plan.after);
+    }
+    for (DomainView& view : views) view.settle();
+
+    const std::size_t columns = std::min(kColumns, plans.size());
+    const double width = 2 * kMargin + static_cast<double>(columns) * kPanelWidth +
+                         static_cast<double>(columns - 1) * kPanelGap;
+    Canvas canvas;
+    double y = canvas.lines(kMargin, kMargin, width - 2 * kMargin, kTitleSize, "title",
+                            kTextColour, safe.title, true);
+    y += 10;
+    for (std::size_t first = 0; first < plans.size(); first += columns) {
+        double rowBottom = y;
+        for (std::size_t i = first; i < std::min(plans.size(), first + columns); ++i) {
+            const double left =
+                    kMargin + static_cast<double>(i - first) * (kPanelWidth + kPanelGap);
+            PanelDrawer drawer(canvas, safe, plans[i], views[plans[i].domain], left, y);
+            rowBottom = std::max(rowBottom, drawer.draw());
+        }
+        y = rowBottom + kPanelGap;
+    }
+    y -= kPanelGap;
+    if (!quietLines.empty()) {
+        y = canvas.lines(kMargin, y + 10, width - 2 * kMargin, kTextSize, "caption", kTextColour,
+                         "steps that changed nothing:");
+        for (const std::string& line : quietLines) {
+            y = canvas.lines(kMargin + 12, y, width - 2 * kMargin - 12, kTextSize, "unchanged",
+                             kQuietColour, line);
+        }
+    }
+    PictureLayout layout;
+    layout.width = width;
+    layout.height = y + kMargin;
+    layout.items = std::move(canvas.items);
+    return layout;
+}
+
+std::string writeSvg(const PictureLayout& layout) {
     std::ostringstream svg;
     svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << num(kWidth) << "\" height=\""
-        << num(height) << "\" viewBox=\"0 0 " << num(kWidth) << " " << num(height) << "\""
-        << " font-family=\"DejaVu Sans Mono, Liberation Mono, monospace\">\n"
-        << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n"
-        << body.str() << "</svg>\n";
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << num(layout.width)
+        << "\" height=\"" << num(layout.height) << "\" viewBox=\"0 0 " << num(layout.width) << " "
+        << num(layout.height) << "\" font-family=\"DejaVu Sans Mono, Liberation Mono, monospace\""
+        << " style=\"background:#ffffff\">\n";
+    // Panels first, under everything else.
+    std::vector<const PlacedItem*> order;
+    for (const PlacedItem& item : layout.items) {
+        if (item.role == "panel") order.push_back(&item);
+    }
+    for (const PlacedItem& item : layout.items) {
+        if (item.role != "panel") order.push_back(&item);
+    }
+    for (const PlacedItem* item : order) {
+        const std::string stroke = " stroke=\"" + item->colour + "\" stroke-width=\"" +
+                                   num(item->strokeWidth) + "\"" +
+                                   (item->dashed   ? " stroke-dasharray=\"8 4\""
+                                    : item->dotted ? " stroke-dasharray=\"2 3\""
+                                                   : "");
+        switch (item->kind) {
+            case PlacedItem::Kind::Box:
+                svg << "<rect class=\"" << item->role << "\" x=\"" << num(item->left)
+                    << "\" y=\"" << num(item->top) << "\" width=\""
+                    << num(item->right - item->left) << "\" height=\""
+                    << num(item->bottom - item->top) << "\" fill=\""
+                    << (item->fill.empty() ? "none" : item->fill) << "\"" << stroke;
+                if (item->step >= 0) svg << " data-step=\"" << item->step << "\"";
+                svg << "/>\n";
+                break;
+            case PlacedItem::Kind::Line:
+                svg << "<line class=\"" << item->role << "\" x1=\"" << num(item->x1)
+                    << "\" y1=\"" << num(item->y1) << "\" x2=\"" << num(item->x2) << "\" y2=\""
+                    << num(item->y2) << "\"" << stroke << "/>\n";
+                break;
+            case PlacedItem::Kind::Arrow: {
+                // The head drawn in place (the picture refers to nothing outside it).
+                const double length = std::hypot(item->x2 - item->x1, item->y2 - item->y1);
+                const double ux = (item->x2 - item->x1) / length,
+                             uy = (item->y2 - item->y1) / length;
+                const Point base{item->x2 - ux * 8, item->y2 - uy * 8};
+                svg << "<line class=\"" << item->role << "\" x1=\"" << num(item->x1)
+                    << "\" y1=\"" << num(item->y1) << "\" x2=\"" << num(base.x) << "\" y2=\""
+                    << num(base.y) << "\"" << stroke << "/>\n"
+                    << "<path class=\"" << item->role << " head\" d=\"M" << num(item->x2) << ","
+                    << num(item->y2) << " L" << num(base.x - uy * 4) << ","
+                    << num(base.y + ux * 4) << " L" << num(base.x + uy * 4) << ","
+                    << num(base.y - ux * 4) << " z\" fill=\"" << item->colour << "\"/>\n";
+                break;
+            }
+            case PlacedItem::Kind::Text:
+                svg << "<text class=\"" << item->role << "\" x=\"" << num(item->x1) << "\" y=\""
+                    << num(item->baseline) << "\" font-size=\"" << num(item->fontSize)
+                    << "\" fill=\"" << item->colour << "\""
+                    << (item->bold ? " font-weight=\"bold\"" : "") << ">"
+                    << markupText(item->text) << "</text>\n";
+                break;
+        }
+    }
+    svg << "</svg>\n";
     return svg.str();
 }
 
