@@ -38,7 +38,8 @@ std::string breakable(const std::string& text) {
             continue;
         }
         if (text[i] == '{') {
-            const std::size_t close = text.find_first_of("{} \t\n", i + 1);
+            // The characters of the library's crop texts, int and float, nan and inf included.
+            const std::size_t close = text.find_first_not_of("0123456789.,-+xeinfa", i + 1);
             if (close != std::string::npos && text[close] == '}' && close - i <= 80) {
                 // A crop's text and what sticks to it ("*" for a computed one).
                 std::size_t end = close + 1;
@@ -65,7 +66,12 @@ std::string rowOf(const CorrectionEvent& event) {
                       htmlText(sensor) + "\" data-mode=\"" + htmlText(mode) + "\"" +
                       (event.recheck == RecheckStatus::Disagrees ? " class=\"disagrees\"" : "") +
                       ">";
-    using croputil::shownInFull;
+    // A text from the log is cut before it is shown, so that a huge one costs no more than the
+    // cell keeps of it.
+    const auto shownInFull = [](const std::string& text) {
+        return croputil::shownInFull(
+                std::string_view(text).substr(0, 2 * EventHtmlCollector::kMaxCellBytes));
+    };
     row += cell(shownInFull(event.input) + ":" +
                 (event.lineNumbers.empty() ? "-" : std::to_string(event.lineNumbers.front())));
     row += cell(event.time.empty() ? "-" : shownInFull(event.time));
@@ -146,16 +152,17 @@ std::string pictureOf(const CorrectionEvent& event) {
 const char* kStyle = R"(body{font-family:sans-serif;font-size:14px;margin:12px}
 h1{font-size:22px}h2{font-size:18px}select,label{font-size:13px}
 table{border-collapse:collapse;table-layout:fixed;width:100%}
-td,th{border:1px solid #ccc;padding:2px 6px;font-family:monospace;font-size:12px;
+td,th{border:1px solid #ccc;padding:2px 6px;font-family:monospace;font-size:11px;
 vertical-align:top;text-align:left;overflow-wrap:anywhere;white-space:normal}
 td.more{white-space:pre-wrap}.nb{white-space:nowrap}
 tr.disagrees{background:#fdd}figure{display:inline-block;margin:0 12px 12px 0;vertical-align:top}
 figure svg{display:block}.summary{white-space:pre-wrap;font-family:monospace;font-size:12px})";
 
-// Shares of the window's width, so that a crop column holds two float crops on two lines.
-const char* kColumns = "<colgroup><col style=\"width:11%\"><col style=\"width:8%\">"
-                       "<col style=\"width:6%\"><col style=\"width:8%\"><col style=\"width:5%\">"
-                       "<col style=\"width:25%\"><col style=\"width:17%\"><col style=\"width:20%\">"
+// Shares of the window's width, so that in a 1400 px window the crop column holds two float crops
+// on two lines and the last one a float crop on one.
+const char* kColumns = "<colgroup><col style=\"width:10%\"><col style=\"width:8%\">"
+                       "<col style=\"width:6%\"><col style=\"width:7%\"><col style=\"width:5%\">"
+                       "<col style=\"width:23%\"><col style=\"width:17%\"><col style=\"width:24%\">"
                        "</colgroup>";
 
 const char* kScript = R"(function applyFilter(){
