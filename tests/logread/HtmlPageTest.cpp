@@ -76,7 +76,8 @@ TEST(HtmlPage, LoadsWithoutConsoleMessagesAndHoldsTheRows) {
     writeFile(capture, formatEntries(everyMessageKind(1, 2), {"threadtime"}));
     const std::string page = temporaryPath("report.html");
     std::ostringstream out, err;
-    ASSERT_EQ(croputil::runCroputil({"log", "--html", page, "--recheck", capture}, out, err), 0) << err.str();
+    ASSERT_EQ(croputil::runCroputil({"log", "--html", page, "--recheck", capture}, out, err), 0)
+            << err.str();
     const std::string html = readFile(page);
     // Nothing is loaded from elsewhere (the SVG namespace name is no address that is fetched).
     for (const char* reference : {"src=", "href=", "url(", "@import"}) {
@@ -85,25 +86,27 @@ TEST(HtmlPage, LoadsWithoutConsoleMessagesAndHoldsTheRows) {
 
     const BrowserRun run = loadPage(chromium, page);
     if (run.status != 0 && run.dom.empty()) {
-        GTEST_SKIP() << "chromium could not start (status " << run.status << "): "
-                     << run.log.substr(0, 400);
+        GTEST_SKIP() << "chromium could not start (status " << run.status
+                     << "): " << run.log.substr(0, 400);
     }
     EXPECT_EQ(run.status, 0) << run.log;
     EXPECT_EQ(run.log.find(":CONSOLE"), std::string::npos) << run.log;
 
     const std::regex row("<tr data-operation=\"([a-z0-9-]+)\"");
     std::vector<std::string> operations;
-    for (auto it = std::sregex_iterator(run.dom.begin(), run.dom.end(), row); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(run.dom.begin(), run.dom.end(), row);
+         it != std::sregex_iterator(); ++it) {
         operations.push_back((*it)[1]);
     }
-    EXPECT_EQ(operations, (std::vector<std::string>{"out-of-bound", "out-of-bound", "fit-max", "fit-max",
-                                                    "aspect", "aspect", "p1-min", "p1-min", "p1-min",
-                                                    "p1-min", "transform"}));
+    EXPECT_EQ(operations, (std::vector<std::string>{"out-of-bound", "out-of-bound", "fit-max",
+                                                    "fit-max", "aspect", "aspect", "p1-min",
+                                                    "p1-min", "p1-min", "p1-min", "transform"}));
     // The filter's script ran and counted them.
     EXPECT_NE(run.dom.find("11 of 11 rows shown"), std::string::npos);
     // One picture per kind of event, drawn as croputil --svg draws.
     std::size_t pictures = 0;
-    for (std::size_t at = run.dom.find("<figure>"); at != std::string::npos; at = run.dom.find("<figure>", at + 1)) {
+    for (std::size_t at = run.dom.find("<figure>"); at != std::string::npos;
+         at = run.dom.find("<figure>", at + 1)) {
         ++pictures;
     }
     EXPECT_EQ(pictures, 4u);
@@ -172,17 +175,19 @@ TEST(HtmlPage, ReadsInA1400PixelWindow) {
 
     const BrowserRun run = loadPage(chromium, measured, "--window-size=1400,900");
     if (run.status != 0 && run.dom.empty()) {
-        GTEST_SKIP() << "chromium could not start (status " << run.status << "): "
-                     << run.log.substr(0, 400);
+        GTEST_SKIP() << "chromium could not start (status " << run.status
+                     << "): " << run.log.substr(0, 400);
     }
     const std::size_t start = run.dom.find("<pre id=\"measured\">");
     ASSERT_NE(start, std::string::npos) << run.dom.substr(0, 400);
-    const std::string result =
-            run.dom.substr(start, run.dom.find("</pre>", start) - start);
+    const std::string result = run.dom.substr(start, run.dom.find("</pre>", start) - start);
     EXPECT_NE(result.find(R"({"problems":[])"), std::string::npos) << result;
     // The measures measured something: kept texts, cells that wrap, every picture's title.
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(result, m, std::regex("kept\":([0-9]+),\"wrapped\":([0-9]+),\"texts\":([0-9]+),\"titles\":([0-9]+)")))
+    ASSERT_TRUE(std::regex_search(
+            result, m,
+            std::regex(
+                    "kept\":([0-9]+),\"wrapped\":([0-9]+),\"texts\":([0-9]+),\"titles\":([0-9]+)")))
             << result;
     EXPECT_GT(std::stoi(m[1]), 10);
     EXPECT_GT(std::stoi(m[2]), 0);
@@ -214,11 +219,13 @@ TEST(HtmlPage, HoldsABoundedNumberOfRowsAndSaysHowManyMore) {
 
     const std::string page = logread::htmlPage({&first, &second}, logread::LogSummary{}, {}, false);
     std::size_t rows = 0;
-    for (std::size_t at = page.find("<tr data-"); at != std::string::npos; at = page.find("<tr data-", at + 1)) {
+    for (std::size_t at = page.find("<tr data-"); at != std::string::npos;
+         at = page.find("<tr data-", at + 1)) {
         ++rows;
     }
     EXPECT_EQ(rows, EventHtmlCollector::kMaxRows);
-    EXPECT_NE(page.find("and 13 more rows left out of this page (it holds at most 5000)"), std::string::npos);
+    EXPECT_NE(page.find("and 13 more rows left out of this page (it holds at most 5000)"),
+              std::string::npos);
     EXPECT_LT(page.size(), EventHtmlCollector::kMaxRows * 4 * EventHtmlCollector::kMaxCellBytes);
 }
 

@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 #include <limits>
 #include <regex>
+#include <sstream>
 #include <vector>
 
 #include "RunReport.h"
@@ -50,7 +50,6 @@ namespace {
     return ::testing::AssertionSuccess();
 }
 
-
 CropValue crop(double x, double y, double w, double h) {
     char text[96];
     std::snprintf(text, sizeof text, "{%g,%g-%gx%g}", x, y, w, h);
@@ -70,9 +69,8 @@ PictureStep step(const char* name, const CropValue& before, const CropValue& aft
 PictureRun pipelineRun() {
     PictureRun run;
     run.title = "croputil refine --caller 'a<b&c'";
-    run.domains.push_back(PictureDomain{"crop coordinates",
-                                        PictureArea{"maxSize 1920x1080", crop(0, 0, 1920, 1080)},
-                                        {}});
+    run.domains.push_back(PictureDomain{
+            "crop coordinates", PictureArea{"maxSize 1920x1080", crop(0, 0, 1920, 1080)}, {}});
     run.input = crop(0, 0, 4000, 3000);
     run.steps = {step("aspect", run.input, run.input),
                  step("fit-max", run.input, crop(240, 0, 1440, 1080)),
@@ -111,8 +109,10 @@ bool segmentMeets(double x1, double y1, double x2, double y2, double l, double t
             continue;
         }
         const double v = q[i] / p[i];
-        if (p[i] < 0) t0 = std::max(t0, v);
-        else t1 = std::min(t1, v);
+        if (p[i] < 0)
+            t0 = std::max(t0, v);
+        else
+            t1 = std::min(t1, v);
         if (t0 >= t1) return false;
     }
     return true;
@@ -248,8 +248,9 @@ TEST(SvgPicture, FailuresAreDrawnAsFailures) {
     run.input = crop(-5, -5, 100, 100);
     run.steps = {step("p1-min", run.input, run.input)};
     run.steps[0].endedProcess = true;
-    run.fatalMessage = "[refineCropFromP1MinSize] [croputil] out of Bound, please check crop "
-                       "region {-5,-5-100x100}";
+    run.fatalMessage =
+            "[refineCropFromP1MinSize] [croputil] out of Bound, please check crop "
+            "region {-5,-5-100x100}";
     run.refusedEdges = refusedEdgesOf(run.fatalMessage, run.input);
     EXPECT_EQ(run.refusedEdges, (std::vector<Edge>{Edge::Left, Edge::Top}));
     EXPECT_TRUE(refusedEdgesOf("binNum >= 1 is needed: 0", run.input).empty());
@@ -298,8 +299,7 @@ TEST(SvgPicture, AResultPastItsFrameIsMarkedOnTheEdgesThatCross) {
     EXPECT_TRUE(readable(layout));
     std::vector<std::string> marks;
     for (const PlacedItem& item : layout.items) {
-        if (item.kind == PlacedItem::Kind::Text &&
-            item.text.rfind("outside the frame: ", 0) == 0)
+        if (item.kind == PlacedItem::Kind::Text && item.text.rfind("outside the frame: ", 0) == 0)
             marks.push_back(item.text);
     }
     EXPECT_EQ(marks, (std::vector<std::string>{"outside the frame: top edge y=-210 < 0",

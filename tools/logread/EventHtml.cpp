@@ -160,10 +160,11 @@ figure svg{display:block}.summary{white-space:pre-wrap;font-family:monospace;fon
 
 // Shares of the window's width, so that in a 1400 px window the crop column holds two float crops
 // on two lines and the last one a float crop on one.
-const char* kColumns = "<colgroup><col style=\"width:10%\"><col style=\"width:8%\">"
-                       "<col style=\"width:6%\"><col style=\"width:7%\"><col style=\"width:5%\">"
-                       "<col style=\"width:23%\"><col style=\"width:17%\"><col style=\"width:24%\">"
-                       "</colgroup>";
+const char* kColumns =
+        "<colgroup><col style=\"width:10%\"><col style=\"width:8%\">"
+        "<col style=\"width:6%\"><col style=\"width:7%\"><col style=\"width:5%\">"
+        "<col style=\"width:23%\"><col style=\"width:17%\"><col style=\"width:24%\">"
+        "</colgroup>";
 
 const char* kScript = R"(function applyFilter(){
   var want={operation:document.getElementById('f-operation').value,
@@ -179,7 +180,8 @@ document.querySelectorAll('select').forEach(function(s){s.addEventListener('chan
 applyFilter();)";
 
 std::string selectOf(const std::string& name, const std::set<std::string>& values) {
-    std::string html = "<label>" + name + " <select id=\"f-" + name + "\"><option value=\"\">all</option>";
+    std::string html =
+            "<label>" + name + " <select id=\"f-" + name + "\"><option value=\"\">all</option>";
     for (const std::string& value : values) {
         html += "<option>" + htmlText(value) + "</option>";
     }
@@ -218,8 +220,9 @@ std::string htmlPage(const std::vector<const EventHtmlCollector*>& inputs,
         sensors.insert(std::get<1>(key));
         modes.insert(std::get<2>(key));
     }
-    std::string page = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
-                       "<title>croputil log</title><style>";
+    std::string page =
+            "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+            "<title>croputil log</title><style>";
     page += kStyle;
     page += "</style></head><body><h1>Corrections in the log</h1>";
     page += "<div class=\"summary\" id=\"summary\">" +
@@ -246,9 +249,8 @@ std::string htmlPage(const std::vector<const EventHtmlCollector*>& inputs,
                 " more events of kinds without a picture here (the page draws at most " +
                 std::to_string(EventHtmlCollector::kMaxPictures) + ")</p>";
     }
-    page += "<h2>Events</h2><p>" + selectOf("operation", operations) +
-            selectOf("sensor", sensors) + selectOf("mode", modes) +
-            " <span id=\"shown\"></span></p>";
+    page += "<h2>Events</h2><p>" + selectOf("operation", operations) + selectOf("sensor", sensors) +
+            selectOf("mode", modes) + " <span id=\"shown\"></span></p>";
     page += "<table id=\"events\">";
     page += kColumns;
     page += "<thead><tr><th>line</th><th>time</th><th>pid/tid</th>"

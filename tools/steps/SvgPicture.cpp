@@ -421,8 +421,8 @@ public:
     double draw() {
         const PictureDomain& domain = run_.domains[plan_.domain];
         double y = canvas_.lines(left_ + kPad, top_ + kPad, kDrawWidth, kHeadingSize, "heading",
-                                 plan_.alerts.empty() ? kTextColour : kAlertColour,
-                                 plan_.heading, true);
+                                 plan_.alerts.empty() ? kTextColour : kAlertColour, plan_.heading,
+                                 true);
         y += 6;
         area_ = Box{left_ + kPad, y, left_ + kPad + kDrawWidth, y + view_.height};
         const double spanX = view_.extent.width() * view_.scale;
@@ -453,8 +453,7 @@ public:
         lines.insert(lines.end(), plan_.lines.begin(), plan_.lines.end());
         lines.insert(lines.end(), extraLines_.begin(), extraLines_.end());
         for (const std::string& line : lines) {
-            y = canvas_.lines(left_ + kPad, y, kDrawWidth, kTextSize, "caption", kTextColour,
-                              line);
+            y = canvas_.lines(left_ + kPad, y, kDrawWidth, kTextSize, "caption", kTextColour, line);
         }
         std::vector<std::string> alerts = plan_.alerts;
         alerts.insert(alerts.end(), alertLines_.begin(), alertLines_.end());
@@ -485,8 +484,8 @@ private:
                 item.fill = fill;
                 return;
             }
-            for (Edge edge : kEdges) segment(edgeOf(edge, b), *clip, role, colour, width, dashed,
-                                             dotted);
+            for (Edge edge : kEdges)
+                segment(edgeOf(edge, b), *clip, role, colour, width, dashed, dotted);
         };
         if (domain.frame) {
             outline(domain.frame->rect, "frame", kFrameColour, 1.5, false, false, "#f2f2f2");
@@ -494,14 +493,15 @@ private:
         for (const PictureArea& region : domain.regions) {
             outline(region.rect, "region", kFrameColour, 1.5, false, true, "none");
         }
-        if (drawn(plan_.before)) outline(*plan_.before, "before", kBeforeColour, 2, true, false,
-                                         "none");
+        if (drawn(plan_.before))
+            outline(*plan_.before, "before", kBeforeColour, 2, true, false, "none");
         if (drawn(plan_.after)) {
             outline(*plan_.after, "after", plan_.afterColour, 2.5, false, false, "none");
         }
         if (plan_.showChange && drawn(plan_.before) && drawn(plan_.after)) {
             Point a = m.at(boxOf(*plan_.before).centre()), b = m.at(boxOf(*plan_.after).centre());
-            if ((!inset || clipSegment(a, b, *clip)) && std::hypot(b.x - a.x, b.y - a.y) >= kSmallMove) {
+            if ((!inset || clipSegment(a, b, *clip)) &&
+                std::hypot(b.x - a.x, b.y - a.y) >= kSmallMove) {
                 canvas_.line(a, b, "move", kQuietColour, 1.5, true);
             }
         }
@@ -545,10 +545,10 @@ private:
                     segment(edgeOf(edge, b), whole, "outside", kOutsideColour, 4, false, false);
                     if (!inset) {
                         const bool low = edge == Edge::Left || edge == Edge::Top;
-                        extraLines_.push_back(
-                                "outside the frame: " + std::string(edgeName(edge)) + " edge " +
-                                edgeValue(edge, *plan_.after) + (low ? " < " : " > ") +
-                                coordinateText(sideOf(edge, frame)));
+                        extraLines_.push_back("outside the frame: " + std::string(edgeName(edge)) +
+                                              " edge " + edgeValue(edge, *plan_.after) +
+                                              (low ? " < " : " > ") +
+                                              coordinateText(sideOf(edge, frame)));
                     }
                 }
             }
@@ -600,12 +600,14 @@ private:
                 const Box frame = domain.frame ? boxOf(domain.frame->rect) : view_.extent;
                 const double dx = b.left - a.left, dy = b.top - a.top;
                 if (std::fabs(dx) >= std::fabs(dy)) {
-                    const bool right = std::fabs(b.right - frame.right) < std::fabs(b.left - frame.left);
+                    const bool right =
+                            std::fabs(b.right - frame.right) < std::fabs(b.left - frame.left);
                     const double y = (std::max(a.top, b.top) + std::min(a.bottom, b.bottom)) / 2;
                     plan.from = Point{right ? a.right : a.left, y};
                     plan.to = Point{right ? b.right : b.left, y + dy};
                 } else {
-                    const bool bottom = std::fabs(b.bottom - frame.bottom) < std::fabs(b.top - frame.top);
+                    const bool bottom =
+                            std::fabs(b.bottom - frame.bottom) < std::fabs(b.top - frame.top);
                     const double x = (std::max(a.left, b.left) + std::min(a.right, b.right)) / 2;
                     plan.from = Point{x, bottom ? a.bottom : a.top};
                     plan.to = Point{x + dx, bottom ? b.bottom : b.top};
@@ -618,7 +620,8 @@ private:
         if (!any) return std::nullopt;
         // Twice the small things' extent and more, shaped like the inset.
         const double aspect = kDrawWidth / kInsetHeight;
-        double w = std::max(plan.view.width() * 2.2, 8.0), h = std::max(plan.view.height() * 2.2, 8.0);
+        double w = std::max(plan.view.width() * 2.2, 8.0),
+               h = std::max(plan.view.height() * 2.2, 8.0);
         w = std::max(w, h * aspect);
         h = w / aspect;
         const Point c = plan.view.centre();
@@ -644,8 +647,7 @@ private:
         const double scale = frame.width() / inset.view.width();
         std::string title = "inset of the dotted square: magnified " +
                             ratioText(scale / mapping_.scale) + "x, " + scaleText(scale);
-        y = canvas_.lines(area_.left, y, kDrawWidth, kSmallSize, "inset-title", kTextColour,
-                          title);
+        y = canvas_.lines(area_.left, y, kDrawWidth, kSmallSize, "inset-title", kTextColour, title);
         y += 4;
         const Box box{area_.left, y, area_.right, y + kInsetHeight};
         PlacedItem& border = canvas_.box(box, "inset", "#999999", 1);
@@ -664,8 +666,8 @@ private:
         }
         if (originInInset_ && clip.contains(*originInInset_)) {
             const Point o = *originInInset_;
-            canvas_.place({Point{o.x + 4, o.y + 4 + kSmallSize}, Point{o.x - 4 - 6 * 0.61 * kSmallSize, o.y - 5},
-                           Point{o.x + 4, o.y - 5},
+            canvas_.place({Point{o.x + 4, o.y + 4 + kSmallSize},
+                           Point{o.x - 4 - 6 * 0.61 * kSmallSize, o.y - 5}, Point{o.x + 4, o.y - 5},
                            Point{o.x - 4 - 6 * 0.61 * kSmallSize, o.y + 4 + kSmallSize}},
                           kSmallSize, clip, "origin-label", kTextColour, "(0,0)");
         }
@@ -698,8 +700,7 @@ private:
                     spots.push_back(Point{x, yEdge - 5 - kDescentEm * kSmallSize});
                 }
             }
-            if (!canvas_.place(spots, kSmallSize, area_, "edge-label", plan_.afterColour,
-                               label)) {
+            if (!canvas_.place(spots, kSmallSize, area_, "edge-label", plan_.afterColour, label)) {
                 unplaced += (unplaced.empty() ? "" : ", ") + label;
             }
         }
@@ -711,11 +712,10 @@ private:
         if (!domain.frame || !negativeCorner()) return;
         const Point o = mapping_.at(Point{domain.frame->rect.x, domain.frame->rect.y});
         const double w = textWidth("(0,0)", kSmallSize);
-        if (!canvas_.place({Point{o.x + 6, o.y + 6 + kAscentEm * kSmallSize},
-                            Point{o.x - 6 - w, o.y - 6}, Point{o.x + 6, o.y - 6},
-                            Point{o.x - 6 - w, o.y + 6 + kAscentEm * kSmallSize}},
-                           kSmallSize, area_.grown(kPad - 1), "origin-label", kTextColour,
-                           "(0,0)")) {
+        if (!canvas_.place(
+                    {Point{o.x + 6, o.y + 6 + kAscentEm * kSmallSize}, Point{o.x - 6 - w, o.y - 6},
+                     Point{o.x + 6, o.y - 6}, Point{o.x - 6 - w, o.y + 6 + kAscentEm * kSmallSize}},
+                    kSmallSize, area_.grown(kPad - 1), "origin-label", kTextColour, "(0,0)")) {
             extraLines_.push_back("the frame's origin (0,0) is marked +");
         }
     }
@@ -831,8 +831,8 @@ PictureLayout layoutPicture(const PictureRun& run) {
     const double width = 2 * kMargin + static_cast<double>(columns) * kPanelWidth +
                          static_cast<double>(columns - 1) * kPanelGap;
     Canvas canvas;
-    double y = canvas.lines(kMargin, kMargin, width - 2 * kMargin, kTitleSize, "title",
-                            kTextColour, safe.title, true);
+    double y = canvas.lines(kMargin, kMargin, width - 2 * kMargin, kTitleSize, "title", kTextColour,
+                            safe.title, true);
     y += 10;
     for (std::size_t first = 0; first < plans.size(); first += columns) {
         double rowBottom = y;
@@ -883,18 +883,17 @@ std::string writeSvg(const PictureLayout& layout) {
                                                    : "");
         switch (item->kind) {
             case PlacedItem::Kind::Box:
-                svg << "<rect class=\"" << item->role << "\" x=\"" << num(item->left)
-                    << "\" y=\"" << num(item->top) << "\" width=\""
-                    << num(item->right - item->left) << "\" height=\""
-                    << num(item->bottom - item->top) << "\" fill=\""
+                svg << "<rect class=\"" << item->role << "\" x=\"" << num(item->left) << "\" y=\""
+                    << num(item->top) << "\" width=\"" << num(item->right - item->left)
+                    << "\" height=\"" << num(item->bottom - item->top) << "\" fill=\""
                     << (item->fill.empty() ? "none" : item->fill) << "\"" << stroke;
                 if (item->step >= 0) svg << " data-step=\"" << item->step << "\"";
                 svg << "/>\n";
                 break;
             case PlacedItem::Kind::Line:
-                svg << "<line class=\"" << item->role << "\" x1=\"" << num(item->x1)
-                    << "\" y1=\"" << num(item->y1) << "\" x2=\"" << num(item->x2) << "\" y2=\""
-                    << num(item->y2) << "\"" << stroke << "/>\n";
+                svg << "<line class=\"" << item->role << "\" x1=\"" << num(item->x1) << "\" y1=\""
+                    << num(item->y1) << "\" x2=\"" << num(item->x2) << "\" y2=\"" << num(item->y2)
+                    << "\"" << stroke << "/>\n";
                 break;
             case PlacedItem::Kind::Arrow: {
                 // The head drawn in place (the picture refers to nothing outside it).
@@ -902,21 +901,21 @@ std::string writeSvg(const PictureLayout& layout) {
                 const double ux = (item->x2 - item->x1) / length,
                              uy = (item->y2 - item->y1) / length;
                 const Point base{item->x2 - ux * 8, item->y2 - uy * 8};
-                svg << "<line class=\"" << item->role << "\" x1=\"" << num(item->x1)
-                    << "\" y1=\"" << num(item->y1) << "\" x2=\"" << num(base.x) << "\" y2=\""
-                    << num(base.y) << "\"" << stroke << "/>\n"
+                svg << "<line class=\"" << item->role << "\" x1=\"" << num(item->x1) << "\" y1=\""
+                    << num(item->y1) << "\" x2=\"" << num(base.x) << "\" y2=\"" << num(base.y)
+                    << "\"" << stroke << "/>\n"
                     << "<path class=\"" << item->role << " head\" d=\"M" << num(item->x2) << ","
-                    << num(item->y2) << " L" << num(base.x - uy * 4) << ","
-                    << num(base.y + ux * 4) << " L" << num(base.x + uy * 4) << ","
-                    << num(base.y - ux * 4) << " z\" fill=\"" << item->colour << "\"/>\n";
+                    << num(item->y2) << " L" << num(base.x - uy * 4) << "," << num(base.y + ux * 4)
+                    << " L" << num(base.x + uy * 4) << "," << num(base.y - ux * 4) << " z\" fill=\""
+                    << item->colour << "\"/>\n";
                 break;
             }
             case PlacedItem::Kind::Text:
                 svg << "<text class=\"" << item->role << "\" x=\"" << num(item->x1) << "\" y=\""
                     << num(item->baseline) << "\" font-size=\"" << num(item->fontSize)
                     << "\" fill=\"" << item->colour << "\""
-                    << (item->bold ? " font-weight=\"bold\"" : "") << ">"
-                    << markupText(item->text) << "</text>\n";
+                    << (item->bold ? " font-weight=\"bold\"" : "") << ">" << markupText(item->text)
+                    << "</text>\n";
                 break;
         }
     }
