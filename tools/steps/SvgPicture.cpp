@@ -626,6 +626,24 @@ private:
         h = w / aspect;
         const Point c = plan.view.centre();
         plan.view = Box{c.x - w / 2, c.y - h / 2, c.x + w / 2, c.y + h / 2};
+        if (kDrawWidth / w / mapping_.scale < kMinMagnification) {
+            // The small crops lie far apart: the one after the step alone.
+            if (!small(plan_.before, kSmallShare) || !small(plan_.after, afterShare)) {
+                return std::nullopt;
+            }
+            return framed(InsetPlan{boxOf(*plan_.after), false, {0, 0}, {0, 0}});
+        }
+        return plan;
+    }
+
+    std::optional<InsetPlan> framed(InsetPlan plan) const {
+        const double aspect = kDrawWidth / kInsetHeight;
+        double w = std::max(plan.view.width() * 2.2, 8.0),
+               h = std::max(plan.view.height() * 2.2, 8.0);
+        w = std::max(w, h * aspect);
+        h = w / aspect;
+        const Point c = plan.view.centre();
+        plan.view = Box{c.x - w / 2, c.y - h / 2, c.x + w / 2, c.y + h / 2};
         if (kDrawWidth / w / mapping_.scale < kMinMagnification) return std::nullopt;
         return plan;
     }
