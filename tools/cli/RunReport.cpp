@@ -10,7 +10,6 @@
 #include "LogPriority.h"
 #include "NumberText.h"
 #include "RecordJson.h"
-#include "Subcommands.h"
 #include "SvgPicture.h"
 
 namespace zyrcam::croputil {
@@ -28,42 +27,39 @@ std::string logLineText(const LogLine& line) {
 
 std::string typeName(const Request& request) { return request.useFloat ? "MRectF" : "MRect"; }
 
-json inputsJson(const Request& r) {
-    json inputs{{"type", typeName(r)}, {"crop", r.cropText}, {"sensorId", r.sensorId}};
-    switch (r.operation) {
-        case Operation::Refine:
-            if (!r.shortForm) {
-                inputs["minSize"] = sizeJson(r.minSize);
-                inputs["binNum"] = r.binNum;
-                inputs["callerName"] = r.callerName;
-            }
-            inputs["form"] = r.shortForm ? "short" : "full";
-            [[fallthrough]];
-        case Operation::OutOfBound:
-        case Operation::FitMax:
-            inputs["sensorMode"] = r.sensorMode;
-            inputs["maxSize"] = sizeJson(r.maxSize);
-            break;
-        case Operation::Aspect:
-            inputs["referSize"] = sizeJson(r.minSize);
-            inputs["tolerance"] = jsonNumber(r.tolerance);
-            break;
-        case Operation::P1Min:
-            inputs["sensorMode"] = r.sensorMode;
-            inputs["refSize"] = sizeJson(r.maxSize);
-            inputs["minSize"] = sizeJson(r.minSize);
-            inputs["binNum"] = r.binNum;
-            inputs["callerName"] = r.callerName;
-            break;
-        case Operation::Transform:
-            inputs["sensorMode"] = r.sensorMode;
-            break;
-        case Operation::TransformOther:
-            inputs["srcSensorMode"] = r.sensorMode;
-            inputs["dstSensorMode"] = r.targetMode;
-            break;
+json inputJson(const Request& r, Input input) {
+    switch (input) {
+        case Input::SensorId:
+            return r.sensorId;
+        case Input::SensorMode:
+            return r.sensorMode;
+        case Input::TargetMode:
+            return r.targetMode;
+        case Input::Frame:
+            return sizeJson(r.frame);
+        case Input::Reference:
+            return sizeJson(r.reference);
+        case Input::Minimum:
+            return sizeJson(r.minimum);
+        case Input::BinNum:
+            return r.binNum;
+        case Input::Tolerance:
+            return jsonNumber(r.tolerance);
+        case Input::CallerName:
+            return r.callerName;
     }
-    if (r.maxSizeFromSensor) inputs["maxSizeFrom"] = "sensor geometry";
+    return nullptr;  // not reached: every input has a case
+}
+
+// The inputs under the library's parameter names.
+json inputsJson(const Request& r) {
+    json inputs{{"type", typeName(r)}, {"crop", r.cropText}};
+    for (const InputUse& use : operationRow(r.operation).inputs) {
+        if (r.shortForm && use.fullFormOnly) continue;
+        inputs[use.parameter] = inputJson(r, use.input);
+    }
+    if (r.operation == Operation::Refine) inputs["form"] = r.shortForm ? "short" : "full";
+    if (r.frameFromSensor) inputs["maxSizeFrom"] = "sensor geometry";
     return inputs;
 }
 
@@ -96,7 +92,7 @@ std::string traceText(const Request& request, const RunRecord& record) {
     int index = 1;
     for (const StepRecord& step : record.steps) {
         const ChangeDescription change = describeChange(step);
-        out << index++ << " " << stepName(step.kind) << ": " << step.after.text << "  ";
+        out << index++ << " " << operationName(step.operation) << ": " << step.after.text << "  ";
         if (step.endedProcess) {
             out << "ended the process";
         } else {
@@ -104,8 +100,8 @@ std::string traceText(const Request& request, const RunRecord& record) {
             if (!change.detail.empty()) out << " " << change.detail;
         }
         if (!change.aspectText.empty()) out << "; " << change.aspectText;
-        out << "\n    " << stepCall(step.kind) << (step.note.empty() ? "" : ": " + step.note)
-            << "\n";
+        out << "\n    " << operationCall(step.operation)
+            << (step.note.empty() ? "" : ": " + step.note) << "\n";
         for (const LogLine& line : step.log) out << "    log " << logLineText(line) << "\n";
     }
     if (record.libraryError) out << "error: " << *record.libraryError << "\n";
@@ -114,7 +110,7 @@ std::string traceText(const Request& request, const RunRecord& record) {
 }
 
 std::string jsonText(const Request& request, const RunRecord& record) {
-    json j{{"schema", kJsonSchema}, {"command", subcommandName(request.operation)}};
+    json j{{"schema", kJsonSchema}, {"command", operationName(request.operation)}};
     j.update(recordJson(record, request.useFloat ? RectType::MRectF : RectType::MRect));
     j["request"] = describeRequest(request);
     j["inputs"] = inputsJson(request);
@@ -131,21 +127,20 @@ std::string pictureSvg(const Request& request, const RunRecord& record) {
         const NSCamHW::SensorGeometry* sensor =
                 NSCamHW::activeSensorGeometry().findSensor(request.sensorId);
         auto modeOf = [&](std::int32_t mode) -> const NSCamHW::SensorModeGeometry* {
-            return sensor != nullptr ? sensor->findMode(static_cast<std::uint32_t>(mode))
-                                     : nullptr;
+            return sensor != nullptr ? sensor->findMode(static_cast<std::uint32_t>(mode)) : nullptr;
         };
         auto tgDomain = [&](std::int32_t mode) {
             PictureDomain domain{"TG domain of mode " + std::to_string(mode), {}, {}};
             if (const auto* geometry = modeOf(mode)) {
-                domain.frame = PictureArea{"TG " + sizeText(geometry->tgSize) + " of mode " +
-                                                   std::to_string(mode),
-                                           frameOf(geometry->tgSize, "")};
+                domain.frame = PictureArea{
+                        "TG " + sizeText(geometry->tgSize) + " of mode " + std::to_string(mode),
+                        frameOf(geometry->tgSize, "")};
             }
             return domain;
         };
         if (request.operation == Operation::Transform) {
-            PictureDomain source{"active array of sensor " + std::to_string(request.sensorId),
-                                 {}, {}};
+            PictureDomain source{
+                    "active array of sensor " + std::to_string(request.sensorId), {}, {}};
             if (sensor != nullptr) {
                 source.frame = PictureArea{"active array " + sizeText(sensor->activeArray),
                                            frameOf(sensor->activeArray, "")};
@@ -164,12 +159,12 @@ std::string pictureSvg(const Request& request, const RunRecord& record) {
     } else {
         PictureDomain domain{"crop coordinates", {}, {}};
         if (request.operation == Operation::Aspect) {
-            domain.name = "crop coordinates (reference " + sizeText(request.minSize) + ")";
+            domain.name = "crop coordinates (reference " + sizeText(request.reference) + ")";
         } else {
             domain.frame = PictureArea{
                     std::string(request.operation == Operation::P1Min ? "refSize " : "maxSize ") +
-                            sizeText(request.maxSize),
-                    frameOf(request.maxSize, "")};
+                            sizeText(request.frame),
+                    frameOf(request.frame, "")};
         }
         run.domains.push_back(domain);
     }
@@ -177,10 +172,10 @@ std::string pictureSvg(const Request& request, const RunRecord& record) {
     const std::size_t target = transform && !record.libraryError ? 1 : 0;
     for (const StepRecord& step : record.steps) {
         PictureStep drawn;
-        drawn.name = stepName(step.kind);
+        drawn.name = operationName(step.operation);
         drawn.before = step.before;
         drawn.after = step.after;
-        drawn.afterDomain = isTransform(step.kind) ? target : 0;
+        drawn.afterDomain = isTransform(step.operation) ? target : 0;
         drawn.change = stepDetail(step);
         drawn.note = step.note;
         const std::string aspect = describeChange(step).aspectText;

@@ -22,6 +22,9 @@ bool sameBits(double a, double b);
 struct CropValue {
     double x = 0, y = 0, w = 0, h = 0;
     std::string text;
+
+    // Bit for bit: -0.0 differs from 0.0, and a NaN field equals the same NaN.
+    bool sameAs(const CropValue& other) const;
 };
 
 template <typename T>
