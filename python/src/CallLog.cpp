@@ -21,6 +21,7 @@ CallLog::~CallLog() { tActive = mPrevious; }
 CallLog* CallLog::active() { return tActive; }
 
 void CallLog::add(std::int32_t ulogLevel, const char* text) {
+    mLastDropped = true;
     if (mLines.size() >= kMaxLines) {
         ++mDropped;
         return;
@@ -29,14 +30,16 @@ void CallLog::add(std::int32_t ulogLevel, const char* text) {
     // counted as dropped.
     try {
         const std::size_t length = text != nullptr ? strnlen(text, kMaxTextBytes) : 0;
-        mLines.push_back(LogLine{ulogLevel, false, std::string(text != nullptr ? text : "", length)});
+        mLines.push_back(LogLine{ulogLevel, false, std::string(text != nullptr ? text : "", length),
+                                 mRow != nullptr ? *mRow : LogLine::kNoRow});
+        mLastDropped = false;
     } catch (const std::bad_alloc&) {
         ++mDropped;
     }
 }
 
 void CallLog::markLastFatal() {
-    if (!mLines.empty()) mLines.back().fatal = true;
+    if (!mLines.empty() && !mLastDropped) mLines.back().fatal = true;
 }
 
 }  // namespace zyrcam::python

@@ -15,9 +15,12 @@
 namespace zyrcam::python {
 
 struct LogLine {
+    static constexpr std::size_t kNoRow = static_cast<std::size_t>(-1);
+
     std::int32_t ulogLevel;  // as the library handed it to the logger: 1 error, 2 warning, 5 debug
     bool fatal;              // followed by notifyFatal: the message of a request that ends the process
     std::string text;
+    std::size_t row = kNoRow;  // the batch row being corrected when the line was written
 };
 
 class CallLog {
@@ -36,7 +39,12 @@ public:
     // The log active on this thread, or null.
     static CallLog* active();
 
+    // A batch call's loop stores the index of the row it corrects in `row`: each line added
+    // afterwards is tagged with the index it holds then.
+    void watchRow(const volatile std::size_t* row) { mRow = row; }
+
     void add(std::int32_t ulogLevel, const char* text);
+    // Marks the last line added as a fatal request's message (nothing when that line was dropped).
     void markLastFatal();
 
     const std::vector<LogLine>& lines() const { return mLines; }
@@ -44,8 +52,10 @@ public:
 
 private:
     CallLog* mPrevious;
+    const volatile std::size_t* mRow = nullptr;
     std::vector<LogLine> mLines;
     std::size_t mDropped = 0;
+    bool mLastDropped = false;  // the last line added was only counted
 };
 
 }  // namespace zyrcam::python

@@ -33,15 +33,31 @@ struct PythonLogLine {
     int level;
     std::int32_t ulogLevel;
     std::string text;
+    py::object row;  // int or None
 };
 
 // Module state, created at import and kept for the life of the process.
 py::object* gLogger = nullptr;
+py::object* gCropUtilsError = nullptr;
 py::object* gCropRequestError = nullptr;
+py::object* gNoMatrixError = nullptr;
+
+py::object rowObject(std::optional<std::size_t> row) {
+    return row ? py::object(py::int_(*row)) : py::object(py::none());
+}
+
+[[noreturn]] void raiseWithRow(const py::object& type, const std::string& message,
+                               std::optional<std::size_t> row) {
+    py::object error = type(message);
+    error.attr("row") = rowObject(row);
+    PyErr_SetObject(type.ptr(), error.ptr());
+    throw py::error_already_set();
+}
 
 }  // namespace
 
-py::object reportCall(CallLog& log, const CallEnd& end, py::object result, bool withLog) {
+py::object reportCall(CallLog& log, const CallEnd& end, py::object result, bool withLog,
+                      const char* operation) {
     if (!end.returned) {
         // The assertion's own message is the last line the call wrote (plain or detailed form).
         log.markLastFatal();
@@ -49,26 +65,34 @@ py::object reportCall(CallLog& log, const CallEnd& end, py::object result, bool 
     py::list lines;
     if (!log.lines().empty() || log.droppedLines() != 0) {
         const py::object logMethod = gLogger->attr("log");
+        const py::str operationName(operation);
         for (const LogLine& line : log.lines()) {
             const int level = pythonLevel(line);
-            const py::str text(line.text);
-            logMethod(level, text);
-            if (withLog) lines.append(py::cast(PythonLogLine{level, line.ulogLevel, line.text}));
+            const py::object row = line.row == LogLine::kNoRow
+                                           ? py::object(py::none())
+                                           : py::object(py::int_(line.row));
+            logMethod(level, py::str(line.text),
+                      py::arg("extra") = py::dict(py::arg("row") = row,
+                                                  py::arg("operation") = operationName));
+            if (withLog) {
+                lines.append(py::cast(PythonLogLine{level, line.ulogLevel, line.text, row}));
+            }
         }
         if (log.droppedLines() != 0) {
             gLogger->attr("warning")(
                     "%d further log lines of this call were dropped (a call keeps at most %d)",
-                    log.droppedLines(), CallLog::kMaxLines);
+                    log.droppedLines(), CallLog::kMaxLines,
+                    py::arg("extra") = py::dict(py::arg("row") = py::none(),
+                                                py::arg("operation") = operationName));
         }
     }
-    if (!end.returned) {
-        py::object error = (*gCropRequestError)(end.assertionMessage);
-        error.attr("row") = end.row ? py::object(py::int_(*end.row)) : py::none();
-        PyErr_SetObject(gCropRequestError->ptr(), error.ptr());
-        throw py::error_already_set();
-    }
+    if (!end.returned) raiseWithRow(*gCropRequestError, end.assertionMessage, end.row);
     if (withLog) return py::make_tuple(result, lines);
     return result;
+}
+
+void raiseNoMatrix(const std::string& message, std::optional<std::size_t> row) {
+    raiseWithRow(*gNoMatrixError, message, row);
 }
 
 void bindCallReport(py::module_& module) {
@@ -77,18 +101,37 @@ void bindCallReport(py::module_& module) {
             .def_readonly("ulog_level", &PythonLogLine::ulogLevel,
                           "level the library gave the framework logger (1, 2 or 5)")
             .def_readonly("text", &PythonLogLine::text)
+            .def_readonly("row", &PythonLogLine::row,
+                          "batch row the line was written on, None for a single call")
             .def("__repr__", [](const PythonLogLine& l) {
-                return "LogLine(level=" + std::to_string(l.level) +
-                       ", text=" + std::string(py::repr(py::str(l.text))) + ")";
+                std::string text = "LogLine(level=" + std::to_string(l.level) +
+                                   ", text=" + std::string(py::repr(py::str(l.text)));
+                if (!l.row.is_none()) text += ", row=" + std::string(py::str(l.row));
+                return text + ")";
             });
 
     gLogger = new py::object(py::module_::import("logging").attr("getLogger")("zyrcam.croputils"));
-    gCropRequestError = new py::object(py::reinterpret_steal<py::object>(PyErr_NewExceptionWithDoc(
+    const auto newError = [](const char* name, const char* doc, py::handle bases) {
+        return new py::object(py::reinterpret_steal<py::object>(
+                PyErr_NewExceptionWithDoc(name, doc, bases.ptr(), nullptr)));
+    };
+    gCropUtilsError = newError("zyrcam_croputils.CropUtilsError",
+                               "Base of the errors the package raises for a request the library "
+                               "does not carry out. `row` is the row of a batch call, or None.",
+                               PyExc_Exception);
+    gCropRequestError = newError(
             "zyrcam_croputils.CropRequestError",
             "A request the library refuses by ending the process (its assertion). The message is "
             "the assertion's text; `row` is the row of a batch call it fired on, or None.",
-            PyExc_RuntimeError, nullptr)));
+            py::make_tuple(*gCropUtilsError, py::handle(PyExc_RuntimeError)));
+    gNoMatrixError = newError(
+            "zyrcam_croputils.NoMatrixError",
+            "A transform whose sensor mode has no matrix in the sensor geometry: the library "
+            "leaves the crop unchanged with an error line, where croputil exits with status 5.",
+            *gCropUtilsError);
+    module.attr("CropUtilsError") = *gCropUtilsError;
     module.attr("CropRequestError") = *gCropRequestError;
+    module.attr("NoMatrixError") = *gNoMatrixError;
 
     module.def(
             "logger_settings",

@@ -1,9 +1,15 @@
 // MSize, MRect and MRectF as small immutable value classes: built from their fields, compared field
-// by field (MRectF as floats compare: NaN differs from itself, -0.0 equals 0.0), shown in the
-// library's text form, and turned into tuples and back.
+// by field (MRectF as floats compare: NaN differs from itself, -0.0 equals 0.0), shown by repr as
+// the call that builds them and by str in the library's text form, read back from that text with
+// croputil's crop reader, and turned into tuples and back.
 #include <pybind11/operators.h>
 
 #include <croputils/CropUtils.h>
+
+#include <CropText.h>
+
+#include <cctype>
+#include <cmath>
 
 #include "Arguments.h"
 #include "Bindings.h"
@@ -51,8 +57,82 @@ py::sequence fourFields(py::handle value, const char* name) {
     return fields;
 }
 
-template <typename Rect, typename Make>
-void bindRect(py::module_& module, const char* name, const char* doc, Make make) {
+// A field as Python source that evaluates to it: ints as they are, floats as Python writes the
+// float32 value (exact in a double), the non-finite values through float().
+std::string fieldSource(std::int32_t v) { return std::to_string(v); }
+std::string fieldSource(float v) {
+    if (std::isnan(v)) return std::signbit(v) ? "-float('nan')" : "float('nan')";
+    if (std::isinf(v)) return v < 0 ? "-float('inf')" : "float('inf')";
+    return py::repr(py::float_(static_cast<double>(v)));
+}
+
+template <typename Rect>
+std::string rectSource(const char* name, const Rect& r) {
+    return std::string(name) + "(" + fieldSource(r.x) + ", " + fieldSource(r.y) + ", " +
+           fieldSource(r.w) + ", " + fieldSource(r.h) + ")";
+}
+
+// What croputil's --crop takes: the text form or X,Y,W,H, blanks anywhere in and around it
+// removed first, read by the tools' crop reader.
+croputil::CropReading readCrop(py::handle text, const std::string& where) {
+    if (!PyUnicode_Check(text.ptr())) {
+        throw py::type_error(where + ": text must be a str, got " + describe(text));
+    }
+    std::string compact;
+    for (char c : std::string(py::str(text))) {
+        if (std::isspace(static_cast<unsigned char>(c)) == 0) compact += c;
+    }
+    return croputil::readCropText(compact);
+}
+
+[[noreturn]] void refuseText(const std::string& where, const char* expected, py::handle text) {
+    throw py::value_error(where + ": text must be " + expected + ", got " + describe(text));
+}
+
+constexpr const char* kIntCropForm =
+        "X,Y,W,H (four integers, e.g. 0,0,4000,3000) or the text form {x,y-wxh} (e.g. "
+        "{-10,20-100x50})";
+constexpr const char* kFloatCropForm =
+        "X,Y,W,H (four numbers, e.g. 0.5,0,1920.25,1080) or the text form {x,y-wxh} (e.g. "
+        "{0.500000,0.000000-1920.250000x1080.000000})";
+
+MRect rectFromText(py::handle text) {
+    const std::string where = "MRect.from_string";
+    const croputil::CropReading reading = readCrop(text, where);
+    if (reading.status != croputil::CropReading::Status::Crop) {
+        refuseText(where, kIntCropForm, text);
+    }
+    if (reading.type != croputil::RectType::MRect) {
+        refuseText(where,
+                   (std::string(kIntCropForm) + "; MRectF.from_string reads fractions").c_str(),
+                   text);
+    }
+    if (!reading.asMRect) {
+        refuseText(where,
+                   (std::string(kIntCropForm) + " with each value from -2147483648 to 2147483647")
+                           .c_str(),
+                   text);
+    }
+    return *reading.asMRect;
+}
+
+MRectF rectFFromText(py::handle text) {
+    const std::string where = "MRectF.from_string";
+    const croputil::CropReading reading = readCrop(text, where);
+    if (reading.status != croputil::CropReading::Status::Crop) {
+        refuseText(where, kFloatCropForm, text);
+    }
+    if (!reading.asMRectF) {
+        refuseText(where,
+                   (std::string(kFloatCropForm) + " with each value within the float range").c_str(),
+                   text);
+    }
+    return *reading.asMRectF;
+}
+
+template <typename Rect, typename Make, typename FromText>
+void bindRect(py::module_& module, const char* name, const char* doc, Make make,
+              FromText fromText) {
     const std::string fromTupleName = std::string(name) + ".from_tuple";
     py::class_<Rect>(module, name, doc)
             .def(py::init([make](py::object x, py::object y, py::object w, py::object h) {
@@ -66,6 +146,11 @@ void bindRect(py::module_& module, const char* name, const char* doc, Make make)
                         return make(f[0], f[1], f[2], f[3]);
                     },
                     py::arg("fields"), "Builds the rectangle from an (x, y, w, h) tuple.")
+            .def_static(
+                    "from_string", [fromText](py::object text) { return fromText(text); },
+                    py::arg("text"),
+                    "Reads the text form {x,y-wxh} or X,Y,W,H as croputil's --crop reads it "
+                    "(blanks ignored); ValueError for a text it refuses.")
             .def_readonly("x", &Rect::x)
             .def_readonly("y", &Rect::y)
             .def_readonly("w", &Rect::w)
@@ -78,7 +163,8 @@ void bindRect(py::module_& module, const char* name, const char* doc, Make make)
                      return py::bool_(rectEqual(a, b.cast<const Rect&>()));
                  })
             .def("__hash__", [](const Rect& r) { return py::hash(rectTuple(r)); })
-            .def("__repr__", [](const Rect& r) { return cu::toString(r); })
+            .def("__repr__", [name](const Rect& r) { return rectSource(name, r); })
+            .def("__str__", [](const Rect& r) { return cu::toString(r); })
             .def(py::pickle([](const Rect& r) { return rectTuple(r); },
                             [make](py::tuple t) { return make(t[0], t[1], t[2], t[3]); }));
 }
@@ -116,11 +202,11 @@ void bindGeometry(py::module_& module) {
 
     bindRect<MRect>(module, "MRect",
                     "Integer rectangle: top-left corner (x, y) and size (w, h), each an int32.",
-                    makeRect);
+                    makeRect, rectFromText);
     bindRect<MRectF>(module, "MRectF",
                      "Float rectangle: x, y, w, h, each an IEEE single-precision float (a Python "
                      "float given is rounded to the nearest float32).",
-                     makeRectF);
+                     makeRectF, rectFFromText);
 
     py::enum_<cu::CropFeatureKey>(module, "CropFeatureKey", py::arithmetic(),
                                   "The crop feature keys.")
