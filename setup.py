@@ -1,8 +1,11 @@
 """Builds the extension module through the project's CMake build and puts it, with the shared
-libraries it loads, into the package. The module finds the libraries beside itself ($ORIGIN)."""
+libraries it loads, into the package. The module finds the libraries in the package's .libs folder
+($ORIGIN/.libs), where pydoc and pkgutil do not list them as modules. The version is the project's
+(CMakeLists.txt)."""
 
 import glob
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -35,12 +38,24 @@ class CMakeBuild(build_ext):
         if len(built) != 1:
             raise RuntimeError(f"expected one built extension module, found {built}")
         shutil.copy2(built[0], self.get_ext_fullpath(ext.name))
+        libraries = os.path.join(target, ".libs")
+        os.makedirs(libraries, exist_ok=True)
         for library in glob.glob(os.path.join(stage, "lib", "libzyrcam*.so")):
-            shutil.copy2(library, target)
+            shutil.copy2(library, libraries)
+
+
+def project_version():
+    with open(os.path.join(HERE, "CMakeLists.txt"), encoding="utf-8") as cmake:
+        found = re.search(r"project\(\w+\s+VERSION\s+([0-9.]+)", cmake.read())
+    if found is None:
+        raise RuntimeError("no VERSION in CMakeLists.txt's project()")
+    return found.group(1)
 
 
 setup(
+    version=project_version(),
     packages=["zyrcam_croputils"],
+    package_data={"zyrcam_croputils": ["py.typed", "*.pyi"]},
     package_dir={"": "python"},
     ext_modules=[Extension("zyrcam_croputils._native", sources=[])],
     cmdclass={"build_ext": CMakeBuild},

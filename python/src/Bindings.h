@@ -16,6 +16,8 @@ void bindConversions(py::module_& module);
 void bindCorrections(py::module_& module);
 // LogLine, CropRequestError, the logger's settings.
 void bindCallReport(py::module_& module);
+// run_log: croputil log's reader over files, its JSON report returned.
+void bindLogRead(py::module_& module);
 
 }  // namespace zyrcam::python
 

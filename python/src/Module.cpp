@@ -21,4 +21,5 @@ PYBIND11_MODULE(_native, module) {
     bindConversions(module);
     bindCallReport(module);
     bindCorrections(module);
+    bindLogRead(module);
 }

@@ -41,7 +41,8 @@ def test_levels_follow_the_android_priorities(caplog):
     caplog.set_level(logging.DEBUG, logger=LOGGER)
     zc.set_logger_settings(details_level=5, details_mask=0x01001000)
     zc.refine_crop_from_sensor_max_size(0, 0, (1920, 1080), MRect(0, 0, 4000, 3000))
-    zc.transform_tg_domain(0, 9, MRect(1, 2, 3, 4))  # no matrix for mode 9
+    with pytest.raises(zc.NoMatrixError):
+        zc.transform_tg_domain(0, 9, MRect(1, 2, 3, 4))  # no matrix for mode 9: an error line
     with pytest.raises(zc.CropRequestError):
         zc.refine_crop_from_p1_min_size(0, 0, (10, 10), 0, (640, 480), MRectF(0, 0, 1, 1), "cam")
     levels = [r.levelno for r in caplog.records]

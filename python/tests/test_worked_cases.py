@@ -108,10 +108,13 @@ def test_transforms_with_the_sensor_geometry_of_the_tests():
     assert zc.transform_other_tg_domain_if_need(0, 2, 3, MRect(100, 60, 640, 480)) == (
         True, MRect(104, 64, 640, 480))
     assert zc.transform_other_tg_domain_if_need(0, 2, 2, MRect(1, 2, 3, 4)) == (False, MRect(1, 2, 3, 4))
-    # No matrix for mode 9: the crop is unchanged and one error line is written.
-    crop, lines = zc.transform_tg_domain(0, 9, MRect(1, 2, 3, 4), log=True)
-    assert crop == MRect(1, 2, 3, 4)
-    assert [line.level for line in lines] == [40]
+    # No matrix for mode 9: the library writes its error line, the call raises NoMatrixError.
+    with pytest.raises(zc.NoMatrixError, match=r"^no matrix for sensor 0 mode 9: crop unchanged$") as caught:
+        zc.transform_tg_domain(0, 9, MRect(1, 2, 3, 4))
+    assert isinstance(caught.value, zc.CropUtilsError) and caught.value.row is None
+    with pytest.raises(zc.NoMatrixError, match="mode 9"):
+        zc.transform_other_tg_domain_if_need(0, 9, 3, MRectF(1, 2, 3, 4))
+    assert zc.transform_other_tg_domain_if_need(0, 9, 9, MRect(1, 2, 3, 4)) == (False, MRect(1, 2, 3, 4))
 
 
 def test_conversions_text_forms_and_key_names():
