@@ -142,6 +142,7 @@ void bindCallReport(py::module_& module) {
                 settings["details_mask"] = ULogger::sNormalDetailsMask;
                 return settings;
             },
+            "logger_settings()\n--\n\n"
             "The framework logger's settings the library reads: mode (output bits: 0x1 Android "
             "log, 0x2 or 0x8 plain form, 0x40 detailed form; the plain and detailed forms reach "
             "Python's logging), details_level and details_mask.");
@@ -162,6 +163,7 @@ void bindCallReport(py::module_& module) {
             },
             py::kw_only(), py::arg("mode") = py::none(), py::arg("details_level") = py::none(),
             py::arg("details_mask") = py::none(),
+            "set_logger_settings(*, mode=None, details_level=None, details_mask=None)\n--\n\n"
             "Changes the framework logger's settings for the whole process (None keeps one). They "
             "start as the ZYRCAM_ULOG_* variables set them; without ZYRCAM_ULOG_MODE the module "
             "selects the plain form (mode 0x2), so the lines go to Python's logging.");

@@ -45,6 +45,7 @@ void bindConversions(py::module_& module) {
                 return cu::transferToMRect(rect.cast<MRectF>());
             },
             py::arg("rect"),
+            "transfer_to_mrect(rect)\n--\n\n"
             "Rounds each field to the nearest int32, halves away from zero; NaN gives 0 and values "
             "beyond the range its nearest end.");
     module.def(
@@ -55,7 +56,7 @@ void bindConversions(py::module_& module) {
                 }
                 return cu::transferToMRectF(rect.cast<MRect>());
             },
-            py::arg("rect"), "Converts each field to the nearest float32.");
+            py::arg("rect"), "transfer_to_mrectf(rect)\n--\n\nConverts each field to the nearest float32.");
     module.def(
             "to_string",
             [](py::object rect) {
@@ -63,7 +64,7 @@ void bindConversions(py::module_& module) {
                 if (py::isinstance<MRectF>(rect)) return cu::toString(rect.cast<MRectF>());
                 refuseRect(rect);
             },
-            py::arg("rect"), "The text form {x,y-wxh}.");
+            py::arg("rect"), "to_string(rect)\n--\n\nThe text form {x,y-wxh}.");
     module.def(
             "to_string_w_precision",
             [](py::object rect, py::object precision) {
@@ -77,6 +78,7 @@ void bindConversions(py::module_& module) {
                 refuseRect(rect);
             },
             py::arg("rect"), py::arg("precision"),
+            "to_string_w_precision(rect, precision)\n--\n\n"
             "The text form with `precision` fraction digits for MRectF, 0 to 149: 149 write every "
             "float32 exactly. MRect ignores the digits, within the same range.");
     module.def(
@@ -90,7 +92,9 @@ void bindConversions(py::module_& module) {
                 return std::string(
                         cu::getCropFeatureKeyName(static_cast<cu::CropFeatureKey>(value)));
             },
-            py::arg("key"), "The bracketed display name of a key, \"[Unknown]\" for other values.");
+            py::arg("key"),
+            "get_crop_feature_key_name(key)\n--\n\n"
+            "The bracketed display name of a key, \"[Unknown]\" for other values.");
 }
 
 }  // namespace zyrcam::python

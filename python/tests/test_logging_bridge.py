@@ -134,3 +134,29 @@ def test_the_environment_settings_keep_working():
     done = run_with_environment(ZYRCAM_ULOG_MODE="0x40")
     assert re.fullmatch(r"WARNING \S+\.cpp:\d+ refineOutOfBound\(\) " + re.escape(OUT_OF_BOUND[0]),
                         done.stdout.splitlines()[1])
+
+
+def test_batch_records_carry_row_and_operation(caplog):
+    caplog.set_level(logging.DEBUG, logger=LOGGER)
+    rows = np.array([[0, 0, 10, 10], [-10, 20, 100, 50], [0, 0, 10, 10], [1900, 0, 100, 50]], np.int32)
+    zc.refine_out_of_bound(0, 0, (1920, 1080), rows)
+    assert [(r.row, r.operation) for r in caplog.records] == [(1, "refineOutOfBound")] * 2 + [
+        (3, "refineOutOfBound")] * 2
+    caplog.clear()
+    zc.refine_crop_from_sensor_max_size(0, 0, (1920, 1080), MRect(0, 0, 4000, 3000))
+    assert {(r.row, r.operation) for r in caplog.records} == {(None, "refineCropFromSensorMaxSize")}
+
+
+@pytest.mark.parametrize("mode", [0x2, 0x40, 0x42])
+def test_a_refused_request_ends_at_critical_in_every_text_form(caplog, mode):
+    caplog.set_level(logging.DEBUG, logger=LOGGER)
+    zc.set_logger_settings(mode=mode)
+    rows = np.array([[0, 0, 700, 500], [-1, 0, 700, 500], [0, 0, 700, 500]], np.int32)
+    batch = zc.refine_crop_from_p1_min_size(0, 0, (4000, 3000), 1, (640, 480), rows, "cam", errors="mask")
+    assert batch.refused.tolist() == [False, True, False]
+    last = caplog.records[-1]
+    assert (last.levelno, last.row) == (logging.CRITICAL, 1)
+    # The message, once a text form: at CRITICAL, and nothing else is.
+    critical = [r for r in caplog.records if r.levelno == logging.CRITICAL]
+    assert len(critical) == bin(mode).count("1") and all(r.row == 1 for r in critical)
+    assert all("please check crop region {-1,0-700x500}" in r.getMessage() for r in critical)
