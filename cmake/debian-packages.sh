@@ -17,6 +17,7 @@ LOGREAD_PACKAGES=(libzip-dev zlib1g-dev chromium python3-jsonschema)
 HOST_PACKAGES=(cmake g++ make pkg-config binutils android-liblog-dev libgtest-dev libgmock-dev
                nlohmann-json3-dev libcli11-dev libbenchmark-dev libfmt-dev abigail-tools
                pybind11-dev python3-pybind11 python3-dev python3-numpy python3-pytest clang-format
+               python3-pandas python3-mypy
                "${ANDROID_BP_PACKAGES[@]}" "${LOGREAD_PACKAGES[@]}")
 
 # The Python package's installs from the clone (docs/python.md).

@@ -1,3 +1,5 @@
+# mypy: disable-error-code="arg-type,call-overload"
+# (the cases below pass wrong types on purpose, to see the module refuse them)
 """MSize, MRect, MRectF as values, and the refusal of values that do not fit."""
 
 import pickle

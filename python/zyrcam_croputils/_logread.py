@@ -9,7 +9,7 @@ from typing import TYPE_CHECKING, Any, Dict, List, Optional, Sequence, Union
 from ._native import run_log
 
 if TYPE_CHECKING:
-    import pandas
+    import pandas  # type: ignore[import]  # Debian's pandas has no type information
 
 PathLike = Union[str, "os.PathLike[str]"]
 
@@ -29,7 +29,7 @@ def _log_frame_class() -> Any:
     """The DataFrame subclass read_log returns, made on first use (pandas is imported here)."""
     global _frame_class
     if _frame_class is None:
-        import pandas
+        import pandas  # type: ignore[import]
 
         class LogFrame(pandas.DataFrame):  # type: ignore[misc]
             """One row per correction croputil log found. summary() and inputs() give the report's
