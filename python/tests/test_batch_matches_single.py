@@ -47,6 +47,8 @@ CALLS = {
     "aspect_ratio_negative_tolerance": lambda c, **k: zc.refine_crop_from_aspect_ratio(0, (4, 3), c, -0.5, **k),
     "p1_min_size": lambda c, **k: zc.refine_crop_from_p1_min_size(0, 0, (4000, 3000), 2, (640, 480), c, "cam", **k),
     "tg_crop": lambda c, **k: zc.refine_tg_crop(0, 0, (4000, 3000), 1, (640, 480), c, "cam", **k),
+    # bin_num 0: every row refused after the pipeline's earlier steps have rewritten it.
+    "tg_crop_bin_zero": lambda c, **k: zc.refine_tg_crop(0, 0, (1920, 1080), 0, (640, 480), c, "cam", **k),
     "tg_crop_short": lambda c, **k: zc.refine_tg_crop(0, 0, (1920, 1080), c, "cam", **k),
     # The sensor geometry of the tests (conftest.py): mode 1 from the active array, 2 to it, 3 from it.
     "transform": lambda c, **k: zc.transform_tg_domain(0, 1, c, **k),

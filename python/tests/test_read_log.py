@@ -40,11 +40,11 @@ def capture(tmp_path_factory):
     return path
 
 
-def croputil_json(paths):
+def croputil_json(paths, *flags):
     croputil = os.environ.get("ZYRCAM_CROPUTIL")
     if not croputil:
         pytest.skip("ZYRCAM_CROPUTIL (the croputil tool) is not set: ctest sets it")
-    out = subprocess.run([croputil, "log", "--json", *map(str, paths)], capture_output=True, check=False)
+    out = subprocess.run([croputil, "log", "--json", *flags, *map(str, paths)], capture_output=True, check=False)
     return json.loads(out.stdout)
 
 
@@ -77,7 +77,21 @@ def test_read_log_recheck_lists_and_refusals(capture, tmp_path):
     frame = zc.read_log([str(capture), capture], recheck=True)
     assert len(frame) == 2 * len(zc.read_log(capture)) and frame.recheck.notna().all()
     assert frame.status == 0
-    with pytest.raises(TypeError, match="filters this build's croputil log does not have: since"):
-        zc.read_log(capture, since="12-25")
+    with pytest.raises(TypeError, match="filters croputil log does not have: after"):
+        zc.read_log(capture, after="12-25")
+    with pytest.raises(TypeError, match="^sensor must be an int"):
+        zc.read_log(capture, sensor="1")
     with pytest.raises(ValueError, match="missing.txt: cannot open"):
         zc.read_log(tmp_path / "missing.txt")
+
+
+@pytest.mark.parametrize("filters, flags", [
+    ({"operation": "out-of-bound"}, ["--operation", "out-of-bound"]),
+    ({"operation": ["fit-max", "aspect"], "sensor": 2}, ["--operation", "fit-max", "--operation", "aspect", "--sensor", "2"]),
+    ({"mode": 0, "pid": 1}, ["--mode", "0", "--pid", "1"]),
+])
+def test_filters_are_croputil_logs(capture, filters, flags):
+    frame = zc.read_log(capture, **filters)
+    report = croputil_json([capture], *flags)
+    assert len(frame) == len(report["events"]) < len(zc.read_log(capture))
+    assert frame.summary() == report["summary"]

@@ -22,6 +22,9 @@ COLUMNS = [
     "change", "change_kind", "fatal", "recheck", "command",
 ]
 
+# croputil log's filters, the keyword arguments of read_log.
+FILTERS = ("operation", "sensor", "mode", "pid", "tid", "since", "until")
+
 _frame_class: Any = None
 
 
@@ -114,7 +117,9 @@ def read_log(path_or_paths: Union[PathLike, Sequence[PathLike]], *, recheck: boo
         recheck: also run each correction through this build and give the verdict (column
             recheck), as croputil log --recheck does.
         jobs: reader threads, 0 for one per core.
-        filters: croputil log's filters, as keyword arguments (none in this build).
+        filters: croputil log's filters, as keyword arguments: operation (a croputil name such
+            as "out-of-bound", or a list of them), sensor, mode, pid, tid, since and until
+            (logcat times, inclusive). The rows and the summary keep only the events they pass.
 
     Columns: time, pid, tid, input, entry, line (the first line of the correction), lines,
     format, operation, sensor, mode, rect (MRect or MRectF), caller, before and after (text, and
@@ -122,14 +127,15 @@ def read_log(path_or_paths: Union[PathLike, Sequence[PathLike]], *, recheck: boo
     ValueError when croputil log refuses the arguments; an input that cannot be read is reported
     in inputs() and messages, as croputil log reports it.
     """
-    if filters:
-        raise TypeError("read_log() got filters this build's croputil log does not have: "
-                        + ", ".join(sorted(filters)))
+    unknown = sorted(set(filters) - set(FILTERS))
+    if unknown:
+        raise TypeError("read_log() got filters croputil log does not have: " + ", ".join(unknown)
+                        + " (it has " + ", ".join(FILTERS) + ")")
     if isinstance(path_or_paths, (str, os.PathLike)):
         paths = [os.fspath(path_or_paths)]
     else:
         paths = [os.fspath(p) for p in path_or_paths]
-    status, out, err = run_log(paths, recheck=recheck, jobs=jobs)
+    status, out, err = run_log(paths, recheck=recheck, jobs=jobs, **filters)
     messages = err.decode("utf-8", "replace")
     if not out:
         raise ValueError(messages.strip() or f"croputil log exited with status {status}")
