@@ -1,9 +1,10 @@
 // The log lines of one library call, collected on the calling thread.
 //
-// The library writes its lines to the framework logger from whatever thread runs the call, and batch
-// calls run with the GIL released, so the Python logger cannot be touched there. A CallLog is made
-// active on the calling thread for the duration of the call; the bridge logger appends each line to
-// it, and the binding hands the lines to Python once the call is over and the GIL is held again.
+// The library writes its lines to the framework logger from whatever thread runs the call, and
+// batch calls run with the GIL released, so the Python logger cannot be touched there. A CallLog is
+// made active on the calling thread for the duration of the call; the bridge logger appends each
+// line to it, and the binding hands the lines to Python once the call is over and the GIL is held
+// again.
 #ifndef ZYRCAM_PYTHON_CALL_LOG_H
 #define ZYRCAM_PYTHON_CALL_LOG_H
 
@@ -18,7 +19,7 @@ struct LogLine {
     static constexpr std::size_t kNoRow = static_cast<std::size_t>(-1);
 
     std::int32_t ulogLevel;  // as the library handed it to the logger: 1 error, 2 warning, 5 debug
-    bool fatal;              // followed by notifyFatal: the message of a request that ends the process
+    bool fatal;  // followed by notifyFatal: the message of a request that ends the process
     std::string text;
     std::size_t row = kNoRow;  // the batch row being corrected when the line was written
 };

@@ -68,12 +68,11 @@ py::object reportCall(CallLog& log, const CallEnd& end, py::object result, bool 
         const py::str operationName(operation);
         for (const LogLine& line : log.lines()) {
             const int level = pythonLevel(line);
-            const py::object row = line.row == LogLine::kNoRow
-                                           ? py::object(py::none())
-                                           : py::object(py::int_(line.row));
+            const py::object row = line.row == LogLine::kNoRow ? py::object(py::none())
+                                                               : py::object(py::int_(line.row));
             logMethod(level, py::str(line.text),
-                      py::arg("extra") = py::dict(py::arg("row") = row,
-                                                  py::arg("operation") = operationName));
+                      py::arg("extra") =
+                              py::dict(py::arg("row") = row, py::arg("operation") = operationName));
             if (withLog) {
                 lines.append(py::cast(PythonLogLine{level, line.ulogLevel, line.text, row}));
             }

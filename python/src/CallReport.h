@@ -19,13 +19,13 @@ namespace zyrcam::python {
 namespace py = pybind11;
 
 struct CallEnd {
-    bool returned = true;             // false: the library's assertion fired
-    std::string assertionMessage;     // when it fired
-    std::optional<std::size_t> row;   // batch calls: the row it fired on
+    bool returned = true;            // false: the library's assertion fired
+    std::string assertionMessage;    // when it fired
+    std::optional<std::size_t> row;  // batch calls: the row it fired on
 };
 
-// Hands the call's lines to Python's logging, then raises CropRequestError when the assertion fired;
-// otherwise returns `result`, or (result, [LogLine, ...]) when `withLog`. `operation` is the
+// Hands the call's lines to Python's logging, then raises CropRequestError when the assertion
+// fired; otherwise returns `result`, or (result, [LogLine, ...]) when `withLog`. `operation` is the
 // library's name of the call, e.g. "refineOutOfBound".
 py::object reportCall(CallLog& log, const CallEnd& end, py::object result, bool withLog,
                       const char* operation);

@@ -56,7 +56,8 @@ void bindConversions(py::module_& module) {
                 }
                 return cu::transferToMRectF(rect.cast<MRect>());
             },
-            py::arg("rect"), "transfer_to_mrectf(rect)\n--\n\nConverts each field to the nearest float32.");
+            py::arg("rect"),
+            "transfer_to_mrectf(rect)\n--\n\nConverts each field to the nearest float32.");
     module.def(
             "to_string",
             [](py::object rect) {

@@ -1,12 +1,11 @@
-// The corrections, both pipeline forms and the transforms. Each takes the library's arguments in the
-// library's order and returns the corrected crop (the one given is not changed). A crop is an MRect,
-// an MRectF, or an (N, 4) numpy array of int32 (rows of MRect) or float32 (rows of MRectF): then the
-// rows are corrected one by one in C++, with the GIL released, and a new array is returned. With
-// log=True the result comes with the call's log lines. With errors="mask" a batch goes on past a
-// refused row: the row keeps its input values and the call returns a MaskedBatch.
-#include <pybind11/numpy.h>
-
+// The corrections, both pipeline forms and the transforms. Each takes the library's arguments in
+// the library's order and returns the corrected crop (the one given is not changed). A crop is an
+// MRect, an MRectF, or an (N, 4) numpy array of int32 (rows of MRect) or float32 (rows of MRectF):
+// then the rows are corrected one by one in C++, with the GIL released, and a new array is
+// returned. With log=True the result comes with the call's log lines. With errors="mask" a batch
+// goes on past a refused row: the row keeps its input values and the call returns a MaskedBatch.
 #include <croputils/CropUtils.h>
+#include <pybind11/numpy.h>
 #include <zyrcam/hwutils/HwTransHelper.h>
 
 #include <cstring>
@@ -42,7 +41,8 @@ struct RectTraits<MRectF> {
     using Field = float;
 };
 
-// What a batch does at a refused row: raise (the default), or keep the row's input values and go on.
+// What a batch does at a refused row: raise (the default), or keep the row's input values and go
+// on.
 enum class Errors { Raise, Mask };
 
 // The settings every correction takes besides the library's arguments.
@@ -148,8 +148,7 @@ py::object correctRows(const py::array& crops, const Correct& correct, const Cal
         py::gil_scoped_release released;
         std::size_t first = 0;
         std::string message;
-        while (!runTrapped([&] { correctRowsInto(in, out, first, rows, correct, row); },
-                           message)) {
+        while (!runTrapped([&] { correctRowsInto(in, out, first, rows, correct, row); }, message)) {
             const std::size_t at = row;
             if (!mask) {
                 end.returned = false;
@@ -185,14 +184,16 @@ py::object correctRows(const py::array& crops, const Correct& correct, const Cal
 template <typename Correct>
 py::object dispatch(py::handle crop, const CallOptions& options, Correct&& correct,
                     const std::optional<std::string>& refusal = std::nullopt) {
-    if (py::isinstance<MRect>(crop)) return correctOne(crop.cast<MRect>(), correct, options, refusal);
+    if (py::isinstance<MRect>(crop))
+        return correctOne(crop.cast<MRect>(), correct, options, refusal);
     if (py::isinstance<MRectF>(crop)) {
         return correctOne(crop.cast<MRectF>(), correct, options, refusal);
     }
     if (!py::isinstance<py::array>(crop)) {
         throw py::type_error(
                 "crop must be an MRect, an MRectF or an (N, 4) numpy array of int32 or float32, "
-                "got " + describe(crop));
+                "got " +
+                describe(crop));
     }
     const py::array array = py::reinterpret_borrow<py::array>(crop);
     if (array.ndim() != 2 || array.shape(1) != 4) {
@@ -215,14 +216,14 @@ CallOptions options(const char* operation, bool withLog, py::handle errors) {
 }
 
 // The docstrings' shared paragraphs.
-#define ZYRCAM_CROP_ARG                                                                            \
-    "    crop: an MRect, an MRectF, or an (N, 4) numpy array of int32 (MRect rows) or float32\n"   \
+#define ZYRCAM_CROP_ARG                                                                          \
+    "    crop: an MRect, an MRectF, or an (N, 4) numpy array of int32 (MRect rows) or float32\n" \
     "        (MRectF rows), each row corrected as a single call corrects it.\n"
 #define ZYRCAM_CALL_ARGS                                                                           \
     "    log: also return the call's log lines: (result, [LogLine, ...]).\n"                       \
-    "    errors: 'raise' (a refused row raises) or 'mask' (arrays only: a refused row keeps its\n"  \
+    "    errors: 'raise' (a refused row raises) or 'mask' (arrays only: a refused row keeps its\n" \
     "        input values and the call returns a MaskedBatch).\n"
-#define ZYRCAM_UNUSED_IDS                                                                          \
+#define ZYRCAM_UNUSED_IDS \
     "    sensor_id, sensor_mode: int32 values the library passes on but does not use here.\n"
 
 }  // namespace
@@ -260,11 +261,13 @@ void bindCorrections(py::module_& module) {
             "errors='raise')\n--\n\n"
             "Moves the crop inside the frame [0, max_size.w) x [0, max_size.h) without resizing "
             "it.\n\n"
-            "A negative x or y becomes 0, then a right (bottom) edge past the frame's is moved onto "
+            "A negative x or y becomes 0, then a right (bottom) edge past the frame's is moved "
+            "onto "
             "it; a crop larger than the frame ends on the frame's right (bottom) edge with a "
             "negative corner. MRectF: -0.0 is not negative and a NaN field takes no move.\n\n"
             "Args:\n" ZYRCAM_UNUSED_IDS
-            "    max_size: the frame, an MSize or a (w, h) pair.\n" ZYRCAM_CROP_ARG ZYRCAM_CALL_ARGS);
+            "    max_size: the frame, an MSize or a (w, h) pair.\n" ZYRCAM_CROP_ARG
+                    ZYRCAM_CALL_ARGS);
 
     module.def(
             "refine_crop_from_sensor_max_size",
@@ -273,17 +276,17 @@ void bindCorrections(py::module_& module) {
                 const std::int32_t id = toInt32(sensorId, "sensor_id");
                 const std::int32_t mode = toInt32(sensorMode, "sensor_mode");
                 const MSize size = toSize(maxSize, "max_size");
-                return dispatch(crop, options("refineCropFromSensorMaxSize", withLog, errors),
-                                [=](auto& c) {
-                                    cu::refineCropFromSensorMaxSize(id, mode, size, c);
-                                });
+                return dispatch(
+                        crop, options("refineCropFromSensorMaxSize", withLog, errors),
+                        [=](auto& c) { cu::refineCropFromSensorMaxSize(id, mode, size, c); });
             },
             py::arg("sensor_id"), py::arg("sensor_mode"), py::arg("max_size"), py::arg("crop"),
             py::kw_only(), py::arg("log") = false, py::arg("errors") = "raise",
             "refine_crop_from_sensor_max_size(sensor_id, sensor_mode, max_size, crop, *, "
             "log=False, errors='raise')\n--\n\n"
             "Scales a crop larger than max_size down with its own aspect ratio and centres it.\n\n"
-            "When w or h exceeds max_size's, the crop shrinks with its ratio w / h (float) until it "
+            "When w or h exceeds max_size's, the crop shrinks with its ratio w / h (float) until "
+            "it "
             "fits, the derived side rounded, and is centred in the max_size frame (margins halved "
             "and truncated, the odd pixel right or bottom). A crop that fits is unchanged.\n\n"
             "Args:\n" ZYRCAM_UNUSED_IDS
@@ -298,9 +301,7 @@ void bindCorrections(py::module_& module) {
                 const MSize size = toSize(referSize, "refer_size");
                 const float tol = toFloat32(tolerance, "tolerance");
                 return dispatch(crop, options("refineCropFromAspectRatio", withLog, errors),
-                                [=](auto& c) {
-                                    cu::refineCropFromAspectRatio(id, size, c, tol);
-                                });
+                                [=](auto& c) { cu::refineCropFromAspectRatio(id, size, c, tol); });
             },
             py::arg("sensor_id"), py::arg("refer_size"), py::arg("crop"), py::arg("tolerance"),
             py::kw_only(), py::arg("log") = false, py::arg("errors") = "raise",
@@ -312,10 +313,10 @@ void bindCorrections(py::module_& module) {
             "with a warning and the crop left alone; a NaN ratio or tolerance changes nothing.\n\n"
             "Args:\n"
             "    sensor_id: int32, passed on, not used.\n"
-            "    refer_size: the size whose ratio the crop takes, an MSize or a (w, h) pair.\n"
-            ZYRCAM_CROP_ARG
-            "    tolerance: the largest ratio difference left alone, rounded to float32.\n"
-            ZYRCAM_CALL_ARGS);
+            "    refer_size: the size whose ratio the crop takes, an MSize or a (w, h) "
+            "pair.\n" ZYRCAM_CROP_ARG
+            "    tolerance: the largest ratio difference left alone, rounded to "
+            "float32.\n" ZYRCAM_CALL_ARGS);
 
     module.def(
             "refine_crop_from_p1_min_size",
@@ -346,10 +347,10 @@ void bindCorrections(py::module_& module) {
             "Args:\n" ZYRCAM_UNUSED_IDS
             "    ref_size: the frame the enlarged crop is centred in, an MSize or a (w, h) pair.\n"
             "    bin_num: int32, the binning factor min_size is multiplied by.\n"
-            "    min_size: the smallest size before binning, an MSize or a (w, h) pair.\n"
-            ZYRCAM_CROP_ARG
-            "    caller_name: the name a refusal's message gives (a str without NUL).\n"
-            ZYRCAM_CALL_ARGS);
+            "    min_size: the smallest size before binning, an MSize or a (w, h) "
+            "pair.\n" ZYRCAM_CROP_ARG
+            "    caller_name: the name a refusal's message gives (a str without "
+            "NUL).\n" ZYRCAM_CALL_ARGS);
 
     module.def(
             "refine_tg_crop",
@@ -383,10 +384,10 @@ void bindCorrections(py::module_& module) {
             "    sensor_mode: int32, passed on, not used.\n"
             "    max_size: the frame, an MSize or a (w, h) pair.\n"
             "    bin_num: int32, the binning factor of the minimum size.\n"
-            "    min_size: the minimum size and the aspect ratio, an MSize or a (w, h) pair.\n"
-            ZYRCAM_CROP_ARG
-            "    caller_name: the name a refusal's message gives (a str without NUL).\n"
-            ZYRCAM_CALL_ARGS);
+            "    min_size: the minimum size and the aspect ratio, an MSize or a (w, h) "
+            "pair.\n" ZYRCAM_CROP_ARG
+            "    caller_name: the name a refusal's message gives (a str without "
+            "NUL).\n" ZYRCAM_CALL_ARGS);
     module.def(
             "refine_tg_crop",
             [](py::object sensorId, py::object sensorMode, py::object maxSize, py::object crop,
@@ -419,7 +420,8 @@ void bindCorrections(py::module_& module) {
             },
             py::arg("sensor_id"), py::arg("sensor_mode"), py::arg("crop"), py::kw_only(),
             py::arg("log") = false, py::arg("errors") = "raise",
-            "transform_tg_domain(sensor_id, sensor_mode, crop, *, log=False, errors='raise')\n--\n\n"
+            "transform_tg_domain(sensor_id, sensor_mode, crop, *, log=False, "
+            "errors='raise')\n--\n\n"
             "Maps a crop in active-array coordinates into the TG domain of sensor_mode.\n\n"
             "The matrix is the sensor geometry's (ZYRCAM_SENSOR_GEOMETRY); MRect results are "
             "truncated toward zero. A mode without a matrix raises NoMatrixError (the library "

@@ -2,11 +2,9 @@
 // by field (MRectF as floats compare: NaN differs from itself, -0.0 equals 0.0), shown by repr as
 // the call that builds them and by str in the library's text form, read back from that text with
 // croputil's crop reader, and turned into tuples and back.
-#include <pybind11/operators.h>
-
-#include <croputils/CropUtils.h>
-
 #include <CropText.h>
+#include <croputils/CropUtils.h>
+#include <pybind11/operators.h>
 
 #include <cctype>
 #include <cmath>
@@ -123,9 +121,10 @@ MRectF rectFFromText(py::handle text) {
         refuseText(where, kFloatCropForm, text);
     }
     if (!reading.asMRectF) {
-        refuseText(where,
-                   (std::string(kFloatCropForm) + " with each value within the float range").c_str(),
-                   text);
+        refuseText(
+                where,
+                (std::string(kFloatCropForm) + " with each value within the float range").c_str(),
+                text);
     }
     return *reading.asMRectF;
 }
@@ -159,7 +158,8 @@ void bindRect(py::module_& module, const char* name, const char* doc, Make make,
             .def("__iter__", [](const Rect& r) { return rectTuple(r).attr("__iter__")(); })
             .def("__eq__",
                  [](const Rect& a, py::object b) -> py::object {
-                     if (!py::isinstance<Rect>(b)) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+                     if (!py::isinstance<Rect>(b))
+                         return py::reinterpret_borrow<py::object>(Py_NotImplemented);
                      return py::bool_(rectEqual(a, b.cast<const Rect&>()));
                  })
             .def("__hash__", [](const Rect& r) { return py::hash(rectTuple(r)); })
@@ -178,17 +178,20 @@ void bindGeometry(py::module_& module) {
                  }),
                  py::arg("w"), py::arg("h"))
             .def_static(
-                    "from_tuple", [](py::object value) { return toSize(value, "MSize.from_tuple"); },
+                    "from_tuple",
+                    [](py::object value) { return toSize(value, "MSize.from_tuple"); },
                     py::arg("fields"), "Builds the size from a (w, h) tuple.")
             .def_readonly("w", &MSize::w)
             .def_readonly("h", &MSize::h)
-            .def("to_tuple", [](const MSize& s) { return py::make_tuple(s.w, s.h); },
-                 "The fields as a (w, h) tuple.")
+            .def(
+                    "to_tuple", [](const MSize& s) { return py::make_tuple(s.w, s.h); },
+                    "The fields as a (w, h) tuple.")
             .def("__iter__",
                  [](const MSize& s) { return py::make_tuple(s.w, s.h).attr("__iter__")(); })
             .def("__eq__",
                  [](const MSize& a, py::object b) -> py::object {
-                     if (!py::isinstance<MSize>(b)) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+                     if (!py::isinstance<MSize>(b))
+                         return py::reinterpret_borrow<py::object>(Py_NotImplemented);
                      const MSize& s = b.cast<const MSize&>();
                      return py::bool_(a.w == s.w && a.h == s.h);
                  })

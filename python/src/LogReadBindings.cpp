@@ -4,7 +4,6 @@
 #include <LogCommand.h>
 
 #include <limits>
-
 #include <sstream>
 #include <string>
 #include <vector>

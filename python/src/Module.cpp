@@ -1,8 +1,7 @@
 // zyrcam_croputils._native: the crop utilities library for Python.
+#include <croputils/CropUtilsVersion.h>
 #include <pybind11/pybind11.h>
 #include <zyrcam/logstate/AssertionRoute.h>
-
-#include <croputils/CropUtilsVersion.h>
 
 #include "Bindings.h"
 #include "BridgeLogger.h"
