@@ -60,19 +60,13 @@ struct Operation {
     T crop;
     std::function<Returned(T&)> call;
     bool returnsHeapText = false;
-    // Past the fast writer's precisions, toStringWPrecision formats an MRectF through a
-    // std::ostringstream, which takes a failed allocation for a failed write and returns the text
-    // cut where it failed instead of throwing. Such a case is swept for what escapes only.
-    bool cutUnderFault = false;
 };
 
 template <typename T>
 std::vector<Operation<T>> operationsOf() {
     std::vector<Operation<T>> operations;
     for (const OperationCase<T>& c : zyrcam::test::everyOperation<T>()) {
-        const bool viaStream = std::is_same_v<T, MRectF> && c.name == "toStringWPrecision 100";
-        operations.push_back(
-                {c.name, c.crop, c.call, c.kind == OperationKind::TextForm, viaStream});
+        operations.push_back({c.name, c.crop, c.call, c.kind == OperationKind::TextForm});
     }
     return operations;
 }
@@ -131,7 +125,6 @@ void sweepEveryOperation() {
                             << "escaped: " << *failing.escaped;
                     continue;
                 }
-                if (op.cutUnderFault) continue;
                 EXPECT_EQ(failing.assertion, healthy.assertion);
                 if (!healthy.assertion) {
                     EXPECT_RECT_EQ(failing.crop, healthy.crop);

@@ -58,6 +58,10 @@ void insertField(std::ostringstream& stream, Field value, std::int32_t precision
 template <typename T>
 std::string formatThroughStream(const T& rect, std::int32_t precision) {
     std::ostringstream stream;
+    // A stream takes an exception of its buffer (std::bad_alloc when the text cannot grow) for a
+    // failed write and would return the text cut there; with badbit among its exceptions it
+    // rethrows it instead, as every other string the text forms build does.
+    stream.exceptions(std::ios_base::badbit);
     stream.setf(std::ios_base::fixed, std::ios_base::floatfield);
     stream.precision(static_cast<std::streamsize>(precision));
     stream << '{';
