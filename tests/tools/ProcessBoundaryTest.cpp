@@ -212,4 +212,31 @@ TEST(CroputilProcess, AllocationFailureEndsWithStatusFourOrTheNormalResult) {
     }
 }
 
+// croputil log over two inputs with a page: the workers, the spools and the page on the path. An
+// allocation that fails in a worker or while the page is made ends the run as above too.
+TEST(CroputilProcess, LogAllocationFailureEndsWithStatusFourOrTheNormalResult) {
+    ZYRCAM_SKIP_WITHOUT_FORK();
+    const std::vector<std::string> args{"log", "--html", "/dev/null", ZYRCAM_TEST_LOG_CAPTURE,
+                                        ZYRCAM_TEST_LOG_CAPTURE};
+    const Ended healthy = launch(CROPUTIL_FAULT_INJECTED_PATH, {args, Stdout::Captured, false, "count"});
+    ASSERT_EQ(healthy.status, 0) << healthy.err;
+    const std::size_t at = healthy.err.rfind("allocations: ");
+    ASSERT_NE(at, std::string::npos) << healthy.err;
+    const unsigned long total = std::stoul(healthy.err.substr(at + 13));
+    for (const auto& [plan, stride] : {std::pair<const char*, unsigned long>{"+", 3}, {"", 7}}) {
+        for (unsigned long nth = 1; nth <= total; nth += stride) {
+            const std::string fault = std::to_string(nth) + plan;
+            SCOPED_TRACE("ZYRCAM_TEST_FAIL_ALLOCATION=" + fault);
+            const Ended failing = launch(CROPUTIL_FAULT_INJECTED_PATH, {args, Stdout::Captured, false, fault});
+            ASSERT_EQ(failing.signal, 0) << failing.err;
+            if (failing.status == kOutOfMemoryStatus) {
+                EXPECT_TRUE(contains(failing.err, "out of memory")) << failing.err;
+            } else {
+                ASSERT_EQ(failing.status, healthy.status) << failing.err;
+                EXPECT_EQ(failing.out, healthy.out);
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -21,7 +21,10 @@ void addLogOptions(CLI::App& app, CommandOptions& o) {
     app.add_flag("--recheck", options.recheck,
                  "Re-run the events through this build and mark where it does otherwise "
                  "(exit status 1)");
-    app.add_option("--html", options.html, "Write a self-contained HTML page to this file");
+    app.add_option_function<std::string>(
+            "--html", [&options](const std::string& path) { options.html = path; },
+            "Write a self-contained HTML page to this file (a regular file, or a device or pipe "
+            "that can be written at once)");
     app.add_option("-j,--jobs", options.jobs, "Inputs read at once (default: one per core)");
     logread::EventFilter& filter = options.filter;
     app.add_option("--operation", filter.operations,

@@ -1,14 +1,12 @@
 #include "RequestCommand.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <memory>
 #include <optional>
 
 #include "ArgumentParsing.h"
 #include "ChildProcess.h"
 #include "ExitStatus.h"
+#include "OutputFile.h"
 #include "PastedCrop.h"
 #include "RequestRun.h"
 #include "RunReport.h"
@@ -43,9 +41,6 @@ Request buildRequest(Operation operation, void (*buildInputs)(const CommandOptio
     return r;
 }
 
-// The reason of the last failed file operation, as errno says it.
-std::string reason(int error) { return error != 0 ? std::strerror(error) : "the write failed"; }
-
 // A rendered run as the child hands it over: standard output, a NUL, the picture. Neither holds a
 // NUL: their texts come from C strings, and the JSON and SVG writers escape control characters.
 std::string packRendered(const RenderedRun& rendered) {
@@ -65,13 +60,11 @@ int runRequest(const Request& request, const std::string& svgPath, std::ostream&
                std::ostream& err) {
     // The picture's file is opened before the library runs, so that a path that cannot be written
     // is refused with nothing run, and a run that asserts always has its report.
-    std::ofstream picture;
+    OutputFile picture;
     if (request.picture) {
-        errno = 0;
-        picture.open(svgPath, std::ios::binary | std::ios::trunc);
-        if (!picture) {
-            err << "croputil: --svg '" << svgPath << "': cannot write the file: " << reason(errno)
-                << "\n";
+        std::string why;
+        if (!picture.open(svgPath, why)) {
+            err << "croputil: --svg '" << svgPath << "': cannot write the file: " << why << "\n";
             return kExitUsage;
         }
     }
@@ -104,19 +97,16 @@ int runRequest(const Request& request, const std::string& svgPath, std::ostream&
     }
 
     bool pictureWritten = true;
-    int pictureError = 0;
+    std::string pictureError;
     if (request.picture) {
-        errno = 0;
-        picture << rendered.picture;
-        picture.close();
-        pictureWritten = static_cast<bool>(picture);
-        pictureError = errno;
+        picture.write(rendered.picture);
+        pictureWritten = picture.close(pictureError);
     }
     out << rendered.standardOutput;
     if (fatalMessage) err << assertionReport(request, *fatalMessage);
     if (!pictureWritten) {
-        err << "croputil: --svg '" << svgPath
-            << "': cannot write the file: " << reason(pictureError) << "\n";
+        err << "croputil: --svg '" << svgPath << "': cannot write the file: " << pictureError
+            << "\n";
         return kExitToolFailed;
     }
     return fatalMessage ? kExitAsserted : status;

@@ -205,10 +205,12 @@ std::string mainEntryName(zip_t* archive) {
     return name;
 }
 
-OpenedInput openZip(const std::string& path, std::uint64_t totalBytes) {
+// The zip on `fd` (a regular file, read from its start), which the archive then owns.
+OpenedInput openZip(int fd, const std::string& path, std::uint64_t totalBytes) {
     int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+    zip_t* archive = zip_fdopen(fd, ZIP_RDONLY, &error);
     if (archive == nullptr) {
+        ::close(fd);
         zip_error_t zipError;
         zip_error_init_with_code(&zipError, error);
         const std::string message =
@@ -277,29 +279,48 @@ OpenedInput openZip(const std::string& path, std::uint64_t totalBytes) {
 
 }  // namespace
 
+void checkInput(const std::string& path) {
+    if (path == "-") return;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || ::access(path.c_str(), R_OK) != 0) {
+        throw InputError(systemError(path, "cannot open"));
+    }
+    if (S_ISDIR(info.st_mode)) throw InputError(path + ": is a folder; expected a log file");
+}
+
 OpenedInput openInput(const std::string& path) {
     const bool standardInput = path == "-";
+    // A FIFO's open waits for its writer, as cat's does.
     const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw InputError(systemError(path, "cannot open"));
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        ::close(fd);
+        if (!standardInput) ::close(fd);
         throw InputError(path + ": is a folder; expected a log file");
     }
-    const std::uint64_t totalBytes =
-            S_ISREG(info.st_mode) ? static_cast<std::uint64_t>(info.st_size) : 0;
+    const bool regular = S_ISREG(info.st_mode);
+    const std::uint64_t totalBytes = regular ? static_cast<std::uint64_t>(info.st_size) : 0;
     auto file = std::make_unique<FileSource>(fd, path, !standardInput);
+    // The format is told from the first bytes, which the reader then gets first: a stream (a pipe,
+    // a FIFO, /dev/fd/N) is read once, from its start.
     const std::string magic = file->peek(4);
 
     if (magic.size() == 4 && magic.compare(0, 4, "PK\x03\x04", 4) == 0) {
 #ifdef ZYRCAM_LOGREAD_ZIP
+        // A zip is read from its end: only a regular file, at the position it was opened at.
         if (standardInput) {
             throw InputError(
                     "-: a zip archive cannot be read from standard input (it is read "
                     "from its end); give its path");
         }
+        if (!regular || ::lseek(fd, 0, SEEK_SET) != 0) {
+            throw InputError(path + ": a zip archive cannot be read from a pipe or a stream (it is "
+                                    "read from its end); give its path");
+        }
+        const int zipFd = ::dup(fd);
+        if (zipFd < 0) throw InputError(systemError(path, "cannot open"));
         file.reset();
-        return openZip(path, totalBytes);
+        return openZip(zipFd, path, totalBytes);
 #else
         refuseZip(path);
 #endif

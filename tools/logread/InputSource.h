@@ -35,9 +35,15 @@ struct OpenedInput {
     std::uint64_t totalBytes;  // size of the file, 0 when unknown (a pipe)
 };
 
-// Opens `path` ("-" is standard input) and recognises gzip and zip by their first bytes. A zip is
-// read at its main bugreport entry: the one main_entry.txt names, else the largest
-// bugreport-*.txt. Throws InputError.
+// Checks, without opening it, that `path` exists, is not a folder and may be read, with the message
+// openInput would give; "-" passes. Nothing is read: a stream (a FIFO, /dev/fd/N) keeps its bytes
+// for openInput. Throws InputError.
+void checkInput(const std::string& path);
+
+// Opens `path` ("-" is standard input) once and recognises gzip and zip by their first bytes,
+// which are then read again from memory: nothing of a stream is lost. A FIFO is read once a writer
+// opens it (the open waits for it). A zip, only from a regular file, is read at its main bugreport
+// entry: the one main_entry.txt names, else the largest bugreport-*.txt. Throws InputError.
 OpenedInput openInput(const std::string& path);
 
 }  // namespace zyrcam::logread

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -20,6 +23,7 @@
 #include "InputSource.h"
 #include "LogScan.h"
 #include "LogSummary.h"
+#include "OutputFile.h"
 
 namespace zyrcam::logread {
 
@@ -27,40 +31,75 @@ namespace {
 
 using croputil::kExitCheckFailed;
 using croputil::kExitOk;
+using croputil::kExitToolFailed;
 using croputil::kExitUsage;
 
-// Output of one input kept in an unnamed temporary file while other inputs are written: memory
-// stays bounded however many events an input has.
+// Output of one input kept while the inputs before it are written: in memory up to
+// kSpoolMemoryBytes, then in an unnamed temporary file, so that memory stays bounded however many
+// events an input has. When no temporary file can be had (too many open files, no room), the rest
+// of the input's rows are counted, not kept, and failure() says why.
 class Spool {
 public:
-    Spool() : mFile(std::tmpfile()) {}
+    explicit Spool(std::size_t memoryBytes) : mMemoryBytes(memoryBytes) {}
     ~Spool() {
         if (mFile != nullptr) std::fclose(mFile);
     }
     Spool(const Spool&) = delete;
     Spool& operator=(const Spool&) = delete;
 
-    bool ok() const { return mFile != nullptr; }
-    void write(const std::string& text) { std::fwrite(text.data(), 1, text.size(), mFile); }
+    void write(const std::string& text) {
+        if (!mFailure.empty()) {
+            ++mLostWrites;
+            return;
+        }
+        if (mFile == nullptr && mMemory.size() + text.size() <= mMemoryBytes) {
+            mMemory += text;
+            return;
+        }
+        if (mFile == nullptr) {
+            mFile = std::tmpfile();
+            if (mFile == nullptr) {
+                mFailure = std::strerror(errno);
+                ++mLostWrites;
+                return;
+            }
+        }
+        if (std::fwrite(text.data(), 1, text.size(), mFile) != text.size()) {
+            mFailure = std::strerror(errno);
+            ++mLostWrites;
+        }
+    }
+
+    // Empty, or why rows were lost (and lostWrites() of them).
+    const std::string& failure() const { return mFailure; }
+    std::uint64_t lostWrites() const { return mLostWrites; }
 
     template <typename Line>
     void forEachLine(Line&& line) {
-        std::rewind(mFile);
         std::string text;
-        int c;
-        while ((c = std::fgetc(mFile)) != EOF) {
+        auto add = [&](char c) {
             if (c == '\n') {
                 line(text);
                 text.clear();
             } else {
-                text.push_back(static_cast<char>(c));
+                text.push_back(c);
             }
+        };
+        for (const char c : mMemory) add(c);
+        if (mFile != nullptr) {
+            std::rewind(mFile);
+            int c;
+            while ((c = std::fgetc(mFile)) != EOF) add(static_cast<char>(c));
         }
         if (!text.empty()) line(text);
     }
 
 private:
-    std::FILE* mFile;
+    std::size_t mMemoryBytes;
+    std::string mMemory;
+    std::FILE* mFile = nullptr;
+    std::string mFailure;
+    std::uint64_t mLostWrites = 0;
 };
 
 // The files to read: each argument, a folder's regular files (recursively, in name order).
@@ -137,6 +176,8 @@ struct InputRun {
     LogSummary summary;
     std::unique_ptr<Spool> spool;  // rows (text) or event lines (JSON), several inputs only
     std::unique_ptr<EventHtmlCollector> html;
+    std::string toolFailure;     // why rows read could not be kept for the output, or empty
+    std::exception_ptr failure;  // what ended the input's worker (out of memory), or null
     bool done = false;
 };
 
@@ -145,15 +186,16 @@ struct Totals {
     LogSummary summary;
     std::vector<InputReport> reports;
     bool unreadable = false;  // an input could not be read to its end
+    bool toolFailed = false;  // rows read could not be kept for the output
 };
 
-// An input that cannot be opened is a bad argument: each is named, and nothing is read.
+// An input that cannot be opened is a bad argument: each is named, and nothing is read. The
+// check opens nothing: each input is opened once, by its scan.
 bool everyInputOpens(const std::vector<std::string>& inputs, std::ostream& err) {
     bool opens = true;
     for (const std::string& input : inputs) {
-        if (input == "-") continue;
         try {
-            openInput(input);
+            checkInput(input);
         } catch (const InputError& error) {
             err << "croputil log: " << error.what() << "\n";
             opens = false;
@@ -214,7 +256,6 @@ public:
     SpoolWriter(bool json, Spool& spool) : mJson(json), mSpool(spool), mTable(mRows) {}
 
     void event(const CorrectionEvent& event) {
-        if (!mSpool.ok()) return;
         if (mJson) {
             mSpool.write(jsonLine(eventJson(event)) + "\n");
         } else {
@@ -265,40 +306,109 @@ private:
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         const std::size_t workers =
                 std::min<std::size_t>(mInputs.size(), mOptions.jobs > 0 ? mOptions.jobs : cores);
+        mWindow = 2 * workers;
         std::vector<std::thread> pool;
-        for (std::size_t w = 0; w < workers; ++w) pool.emplace_back([this] { work(); });
-        for (std::size_t i = 0; i < mInputs.size(); ++i) {
-            {
-                std::unique_lock<std::mutex> lock(mMutex);
-                mFinished.wait(lock, [&] { return mRuns[i].done; });
+        // A failure here or in a worker (out of memory) stops the workers and is thrown on once
+        // they are joined.
+        std::exception_ptr failure;
+        try {
+            pool.reserve(workers);
+            for (std::size_t w = 0; w < workers; ++w) {
+                try {
+                    pool.emplace_back([this] { work(); });
+                } catch (...) {
+                    // Fewer workers than asked for will do, but not none.
+                    if (pool.empty()) throw;
+                    break;
+                }
             }
-            writeSpooled(i);
+            for (std::size_t i = 0; i < mInputs.size(); ++i) {
+                {
+                    std::unique_lock<std::mutex> lock(mMutex);
+                    mFinished.wait(lock, [&] { return mRuns[i].done; });
+                }
+                if (mRuns[i].failure) std::rethrow_exception(mRuns[i].failure);
+                writeSpooled(i);
+            }
+        } catch (...) {
+            failure = std::current_exception();
         }
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mStopped = true;
+        }
+        mMayTake.notify_all();
         for (std::thread& worker : pool) worker.join();
+        if (failure) std::rethrow_exception(failure);
     }
 
-    // A worker: takes the next input not yet taken until none is left.
+    // A worker: takes the next input not yet taken until none is left. At most mWindow inputs
+    // are read ahead of the one being written, so that as many spools at most are open at once.
     void work() {
-        for (std::size_t i = mNextInput++; i < mInputs.size(); i = mNextInput++) {
-            mRuns[i].spool = std::make_unique<Spool>();
-            SpoolWriter spool(mOptions.json, *mRuns[i].spool);
-            scanOne(i, [&](CorrectionEvent&& event) { spool.event(event); });
+        for (;;) {
+            std::size_t i;
+            {
+                std::unique_lock<std::mutex> lock(mMutex);
+                mMayTake.wait(lock, [&] {
+                    return mStopped || mNextInput >= mInputs.size() ||
+                           mNextInput < mWritten + mWindow;
+                });
+                if (mStopped) return;
+                i = mNextInput++;
+            }
+            if (i >= mInputs.size()) return;
+            std::exception_ptr failure;
+            try {
+                mRuns[i].spool = std::make_unique<Spool>(mOptions.spoolMemoryBytes);
+                SpoolWriter spool(mOptions.json, *mRuns[i].spool);
+                scanOne(i, [&](CorrectionEvent&& event) { spool.event(event); });
+            } catch (...) {
+                failure = std::current_exception();
+            }
             std::lock_guard<std::mutex> lock(mMutex);
+            mRuns[i].failure = failure;
             mRuns[i].done = true;
             ++mDoneCount;
-            mProgress.show(std::to_string(mDoneCount) + " of " + std::to_string(mInputs.size()) +
-                           " inputs read");
             mFinished.notify_all();
+            try {
+                mProgress.show(std::to_string(mDoneCount) + " of " +
+                               std::to_string(mInputs.size()) + " inputs read");
+            } catch (const std::bad_alloc&) {
+                // The progress line is left as it was.
+            }
         }
     }
 
     void writeSpooled(std::size_t index) {
         InputRun& run = mRuns[index];
-        if (!run.spool->ok()) {
-            run.report.error = mInputs[index] + ": no room for a temporary file for its rows";
-        }
         mRows.spooled(mInputs[index], *run.spool);
+        if (!run.spool->failure().empty()) {
+            run.toolFailure = mInputs[index] + ": " + std::to_string(run.spool->lostWrites()) +
+                              " row(s) read but left out: no temporary file to keep them in (" +
+                              run.spool->failure() + ")";
+        }
         run.spool.reset();
+        std::lock_guard<std::mutex> lock(mMutex);
+        ++mWritten;
+        mMayTake.notify_all();
+    }
+
+    // Adds the event to the input's page rows while the page's budget lasts.
+    void collect(EventHtmlCollector& html, const CorrectionEvent& event) {
+        if (mPageBytes.load() >= mOptions.pageBytes) {
+            ++html.rowsLeftOut;
+            return;
+        }
+        const std::size_t before = pageBytesOf(html);
+        html.add(event);
+        mPageBytes += pageBytesOf(html) - before;
+    }
+
+    static std::size_t pageBytesOf(const EventHtmlCollector& html) {
+        std::size_t bytes = 0;
+        for (const std::string& row : html.rows) bytes += row.size();
+        for (const std::string& picture : html.pictures) bytes += picture.size();
+        return bytes;
     }
 
     void scanOne(std::size_t index, const EventSink& sink) {
@@ -312,10 +422,10 @@ private:
             };
         }
         InputRun& run = mRuns[index];
-        if (!mOptions.html.empty()) run.html = std::make_unique<EventHtmlCollector>();
+        if (mOptions.html) run.html = std::make_unique<EventHtmlCollector>();
         run.report = scanInput(mInputs[index], scanOptions, [&](CorrectionEvent&& event) {
             run.summary.add(event);
-            if (run.html) run.html->add(event);
+            if (run.html) collect(*run.html, event);
             if (!mOptions.summaryOnly) sink(std::move(event));
         });
     }
@@ -326,9 +436,11 @@ private:
     std::vector<InputRun> mRuns;
     ProgressLine mProgress;
     std::mutex mMutex;
-    std::condition_variable mFinished;
-    std::atomic<std::size_t> mNextInput{0};
-    std::size_t mDoneCount = 0;
+    std::condition_variable mFinished, mMayTake;
+    std::size_t mNextInput = 0, mWritten = 0, mDoneCount = 0;
+    std::size_t mWindow = 1;
+    bool mStopped = false;
+    std::atomic<std::size_t> mPageBytes{0};
 };
 
 // The inputs' summaries merged and their reports listed; each input's error and unattributed
@@ -342,6 +454,10 @@ Totals addUp(const std::vector<InputRun>& runs, std::ostream& err) {
             err << "croputil log: " << run.report.error << "\n";
             totals.unreadable = true;
         }
+        if (!run.toolFailure.empty()) {
+            err << "croputil log: " << run.toolFailure << "\n";
+            totals.toolFailed = true;
+        }
         for (const std::string& note : inputNotes(run.report)) {
             err << "croputil log: " << run.report.name << ": " << note << "\n";
         }
@@ -349,23 +465,27 @@ Totals addUp(const std::vector<InputRun>& runs, std::ostream& err) {
     return totals;
 }
 
-// The HTML page; false (with the reason on `err`) when it could not be written.
-bool writePage(const std::string& path, const std::vector<InputRun>& runs, const Totals& totals,
-               bool rechecked, std::ostream& err) {
+// The HTML page into its file, opened before anything was read; false (with the reason on
+// `err`) when it could not be written.
+bool writePage(croputil::OutputFile& file, const std::string& path,
+               const std::vector<InputRun>& runs, const Totals& totals, bool rechecked,
+               std::ostream& err) {
     std::vector<const EventHtmlCollector*> collectors;
     for (const InputRun& run : runs) collectors.push_back(run.html.get());
-    std::ofstream page(path, std::ios::binary | std::ios::trunc);
-    page << htmlPage(collectors, totals.summary, totals.reports, rechecked);
-    page.close();
-    if (!page) {
-        err << "croputil log: --html '" << path << "': cannot write the file\n";
+    file.write(htmlPage(collectors, totals.summary, totals.reports, rechecked));
+    std::string reason;
+    if (!file.close(reason)) {
+        err << "croputil log: --html '" << path << "': cannot write the file: " << reason << "\n";
         return false;
     }
     return true;
 }
 
+// 4 when an output could not be written whole, 2 when an input could not be read, 1 when the
+// recheck disagrees, else 0.
 int exitStatus(const Totals& totals, bool pageWritten) {
-    if (!pageWritten || totals.unreadable) return kExitUsage;
+    if (!pageWritten || totals.toolFailed) return kExitToolFailed;
+    if (totals.unreadable) return kExitUsage;
     return totals.summary.disagrees > 0 ? kExitCheckFailed : kExitOk;
 }
 
@@ -379,6 +499,21 @@ int runLog(const LogOptions& options, std::ostream& out, std::ostream& err) {
     bool unreadable = false;
     const std::vector<std::string> inputs = expandInputs(options.inputs, err, unreadable);
     if (!everyInputOpens(inputs, err) || unreadable) return kExitUsage;
+    // The page's file is opened before anything is read, so that a path that cannot be written
+    // is refused with nothing done.
+    croputil::OutputFile page;
+    if (options.html) {
+        std::string reason;
+        if (options.html->empty()) {
+            err << "croputil log: --html '': expected the name of the page's file\n";
+            return kExitUsage;
+        }
+        if (!page.open(*options.html, reason)) {
+            err << "croputil log: --html '" << *options.html
+                << "': cannot write the file: " << reason << "\n";
+            return kExitUsage;
+        }
+    }
     std::optional<SilencedLibraryLog> silenced;
     if (options.recheck) silenced.emplace();
 
@@ -388,7 +523,7 @@ int runLog(const LogOptions& options, std::ostream& out, std::ostream& err) {
     const Totals totals = addUp(runs, err);
     rows.end(totals, options.recheck);
     const bool pageWritten =
-            options.html.empty() || writePage(options.html, runs, totals, options.recheck, err);
+            !options.html || writePage(page, *options.html, runs, totals, options.recheck, err);
     return exitStatus(totals, pageWritten);
 }
 

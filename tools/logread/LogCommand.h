@@ -2,10 +2,18 @@
 // the library made, and with --recheck whether this build does the same.
 //
 // Exit statuses (ExitStatus.h): 0 done; 1 --recheck found an event this build does otherwise; 2
-// bad arguments or an input that could not be read (the others are still reported).
+// bad arguments or an input that could not be read (the others are still reported); 4 an output
+// that could not be written whole (the --html file, or rows that found no temporary file).
+//
+// Memory: one input is read through a 1 MiB line buffer; with several inputs, at most two per
+// worker are read ahead of the one being written, each keeping spoolMemoryBytes of rows in memory
+// and the rest in a temporary file; the page keeps at most pageBytes of rows and pictures (the
+// rows beyond are counted on the page as left out).
 #ifndef ZYRCAM_LOGREAD_LOG_COMMAND_H
 #define ZYRCAM_LOGREAD_LOG_COMMAND_H
 
+#include <cstddef>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -18,10 +26,12 @@ struct LogOptions {
     std::vector<std::string> inputs;  // files, folders, "-"
     bool json = false;
     bool recheck = false;
-    std::string html;
-    unsigned jobs = 0;         // 0: one per core
-    bool progress = false;     // a progress line on `err` (a terminal)
-    EventFilter filter;        // the rows and the summary show only the events it passes
+    std::optional<std::string> html;  // the page's file; an empty name is refused
+    std::size_t spoolMemoryBytes = 256 * 1024;  // rows of an input kept in memory while waiting
+    std::size_t pageBytes = 64u << 20;          // rows and pictures kept for the page
+    unsigned jobs = 0;                          // 0: one per core
+    bool progress = false;                      // a progress line on `err` (a terminal)
+    EventFilter filter;  // the rows and the summary show only the events it passes
     bool summaryOnly = false;  // no rows: the summary alone
 };
 

@@ -1,0 +1,187 @@
+// croputil log's inputs and outputs where the system is unlucky or hostile: streams (pipes,
+// /dev/fd/N, FIFOs) read once from their start, temporary files that cannot be had, page files
+// that cannot be written, FIFOs with no reader. Each case runs in a child process with an alarm,
+// so that a hang fails the test instead of holding it.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+
+#include "Croputil.h"
+#include "LibraryLogText.h"
+#include "LogCommand.h"
+#include "LogInputsSupport.h"
+
+namespace zyrcam::test {
+namespace {
+
+TEST(LogInputs, StreamsAreReadOnceFromTheirStart) {
+    const std::string text = formatEntries(everyMessageKind(1, 2), {"threadtime"});
+    const std::string gzipped = gzipOf(text);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool fifo;  // else a pipe named /dev/fd/N
+    };
+    const Case cases[] = {
+            {"text through /dev/fd/N", text, false},
+            {"gzip through /dev/fd/N", gzipped, false},
+            {"text through a FIFO", text, true},
+            {"gzip through a FIFO", gzipped, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChildResult result = runLogOnStream(c.bytes, c.fifo, {"--json"});
+        ASSERT_EQ(result.status, 0) << result.describe();
+        EXPECT_NE(result.out.find("\"summary\":{\"events\":11,"), std::string::npos) << result.out;
+    }
+}
+
+// With more inputs than one, each input's rows wait in a spool (memory, then a temporary file)
+// until the inputs before it are written. Where no file can be had, the input is named and the
+// status says the output is not whole.
+TEST(LogInputs, ATemporaryFileThatCannotBeHadIsNamed) {
+    std::vector<std::string> inputs;
+    for (int i = 0; i < 3; ++i) {
+        inputs.push_back(temporaryPath("spool-" + std::to_string(i) + ".txt"));
+        writeFile(inputs.back(), formatEntries(everyMessageKind(1, 2 + i), {"threadtime"}));
+    }
+    struct Case {
+        const char* name;
+        int freeDescriptors;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+            {"no descriptor left for the input", 0, 2, "cannot open: Too many open files"},
+            {"none left for the spool", 1, 4,
+             "row(s) read but left out: no temporary file to keep them in (Too many open files)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChildResult result = runInChild([&](std::ostream& out, std::ostream& err) {
+            logread::LogOptions options;
+            options.inputs = inputs;
+            options.jobs = 1;
+            options.spoolMemoryBytes = 0;
+            limitOpenFiles(c.freeDescriptors);
+            return logread::runLog(options, out, err);
+        });
+        EXPECT_EQ(result.status, c.status) << result.describe();
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.describe();
+    }
+}
+
+TEST(LogInputs, ThePagesFileIsOpenedFirstAndItsFailuresHaveTheirReason) {
+    const std::string capture = temporaryPath("page-capture.txt");
+    writeFile(capture, formatEntries(everyMessageKind(1, 2), {"threadtime"}));
+    const std::string fifo = temporaryPath("page.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = temporaryPath("page-folder");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const std::string page = temporaryPath("page.html");
+    struct Case {
+        std::string path;
+        int status;
+        std::string message;  // on standard error
+        bool tableWritten;
+    };
+    const Case cases[] = {
+            {"", 2, "croputil log: --html '': expected the name of the page's file\n", false},
+            {"/nonexistent-folder/page.html", 2,
+             "croputil log: --html '/nonexistent-folder/page.html': cannot write the file: No such "
+             "file or directory\n",
+             false},
+            {folder, 2,
+             "croputil log: --html '" + folder + "': cannot write the file: Is a directory\n",
+             false},
+            {fifo, 2,
+             "croputil log: --html '" + fifo +
+                     "': cannot write the file: a FIFO that no one reads (writing it would wait "
+                     "for "
+                     "a reader)\n",
+             false},
+            {"/dev/full", 4,
+             "croputil log: --html '/dev/full': cannot write the file: No space left on device\n",
+             true},
+            {"/dev/null", 0, "", true},
+            {page, 0, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const ChildResult result = runInChild([&](std::ostream& out, std::ostream& err) {
+            return croputil::runCroputil({"log", "--html", c.path, capture}, out, err);
+        });
+        EXPECT_EQ(result.status, c.status) << result.describe();
+        EXPECT_EQ(result.err, c.message);
+        EXPECT_EQ(result.out.find("Summary: 11 corrections") != std::string::npos, c.tableWritten)
+                << result.out;
+    }
+    std::ifstream written(page);
+    const std::string html((std::istreambuf_iterator<char>(written)), {});
+    EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0u);
+}
+
+TEST(LogInputs, ThePictureFileOfARequestIsRefusedWhereItWouldWait) {
+    const std::string fifo = temporaryPath("picture.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::vector<std::string> request{"out-of-bound", "--crop",    "{-4,0-100x50}",
+                                           "--max",        "1920x1080", "--svg"};
+    struct Case {
+        std::string path;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+            {fifo, 2,
+             "croputil: --svg '" + fifo +
+                     "': cannot write the file: a FIFO that no one reads (writing it would wait "
+                     "for "
+                     "a reader)\n"},
+            {"/dev/full", 4,
+             "croputil: --svg '/dev/full': cannot write the file: No space left on device\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::vector<std::string> args = request;
+        args.push_back(c.path);
+        const ChildResult result = runInChild([&](std::ostream& out, std::ostream& err) {
+            return croputil::runCroputil(args, out, err);
+        });
+        EXPECT_EQ(result.status, c.status) << result.describe();
+        EXPECT_EQ(result.err, c.message);
+    }
+}
+
+// The page keeps at most LogOptions::pageBytes of rows and pictures, whatever the inputs; the
+// rest are counted on the page.
+TEST(LogInputs, ThePageKeepsABoundedPartOfTheRows) {
+    std::vector<std::string> inputs;
+    for (int i = 0; i < 3; ++i) {
+        inputs.push_back(temporaryPath("budget-" + std::to_string(i) + ".txt"));
+        writeFile(inputs.back(), formatEntries(everyMessageKind(1, 2 + i), {"threadtime"}));
+    }
+    const std::string page = temporaryPath("budget.html");
+    logread::LogOptions options;
+    options.inputs = inputs;
+    options.html = page;
+    options.pageBytes = 1;
+    std::ostringstream out, err;
+    EXPECT_EQ(logread::runLog(options, out, err), 0) << err.str();
+    std::ifstream written(page);
+    const std::string html((std::istreambuf_iterator<char>(written)), {});
+    EXPECT_NE(html.find("<p>32 more rows are left out of this page"), std::string::npos) << html;
+}
+
+}  // namespace
+}  // namespace zyrcam::test
