@@ -11,10 +11,12 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "Croputil.h"
@@ -176,11 +178,110 @@ TEST(LogInputs, ThePageKeepsABoundedPartOfTheRows) {
     options.inputs = inputs;
     options.html = page;
     options.pageBytes = 1;
+    options.jobs = 1;  // with more, each worker may add one event past the budget
     std::ostringstream out, err;
     EXPECT_EQ(logread::runLog(options, out, err), 0) << err.str();
     std::ifstream written(page);
     const std::string html((std::istreambuf_iterator<char>(written)), {});
     EXPECT_NE(html.find("<p>32 more rows are left out of this page"), std::string::npos) << html;
+}
+
+// What zcat recovers from cut gzip data: the text up to where the data stops.
+std::string gunzipPrefix(const std::string& compressed) {
+    z_stream stream{};
+    inflateInit2(&stream, 16 + MAX_WBITS);
+    std::string text;
+    char buffer[4096];
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
+    stream.avail_in = static_cast<uInt>(compressed.size());
+    for (int status = Z_OK; status == Z_OK;) {
+        stream.next_out = reinterpret_cast<Bytef*>(buffer);
+        stream.avail_out = sizeof buffer;
+        status = inflate(&stream, Z_NO_FLUSH);
+        text.append(buffer, sizeof buffer - stream.avail_out);
+        if (status == Z_BUF_ERROR && stream.avail_out == sizeof buffer) break;
+        if (status == Z_BUF_ERROR) status = Z_OK;
+    }
+    inflateEnd(&stream);
+    return text;
+}
+
+std::uint64_t lineCountOf(const std::string& text) {
+    return static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n')) +
+           (!text.empty() && text.back() != '\n' ? 1 : 0);
+}
+
+// An input cut anywhere: every complete line before the cut is read, the report says where the
+// input ended and which line is cut, and the status (6) is neither "nothing found" nor
+// "unreadable".
+TEST(LogInputs, CutInputsAreReadUpToTheCut) {
+    // Other processes' lines around the library's, so that cuts fall in both.
+    std::string text;
+    const std::string capture = formatEntries(everyMessageKind(1, 2), {"threadtime"});
+    for (int i = 0; i < 40; ++i) {
+        text += "11-14 22:13:20.000  1000  1001 I ActivityManager: filler line " +
+                std::to_string(i) + "\n";
+        text += capture;
+    }
+    const std::string compressed = gzipOf(text);
+    struct Case {
+        std::string name, bytes, readable;  // the file; the text a reader can get from it
+    };
+    std::vector<Case> cases;
+    for (const std::size_t cut : {text.size() / 3, text.size() / 2 + 7, text.size() - 5}) {
+        cases.push_back(
+                {"text cut at " + std::to_string(cut), text.substr(0, cut), text.substr(0, cut)});
+    }
+    for (const std::size_t cut :
+         {compressed.size() / 5, compressed.size() / 2 + 3, compressed.size() - 9}) {
+        const std::string bytes = compressed.substr(0, cut);
+        cases.push_back({"gzip cut at " + std::to_string(cut), bytes, gunzipPrefix(bytes)});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.readable.empty());
+        // A gzip cut in its trailer gives the whole text: the input ends, but no line is cut.
+        const bool lineCut = c.readable.back() != '\n';
+        const std::string path = temporaryPath("cut-input");
+        writeFile(path, c.bytes);
+        const ScanResult cut = scanFile(path);
+        const ScanResult expected = scanText(c.readable);
+        EXPECT_EQ(cut.lines(), expected.lines());
+        EXPECT_GT(cut.events.size(), 0u);
+        ASSERT_TRUE(cut.report.ended.has_value());
+        EXPECT_EQ(cut.report.ended->byte, c.readable.size());
+        EXPECT_EQ(cut.report.lines, lineCountOf(c.readable));
+        EXPECT_EQ(cut.report.ended->cutLine, lineCut ? cut.report.lines : 0);
+        const std::string reason =
+                c.bytes.size() == c.readable.size()
+                        ? "the last line has no line end"
+                        : "the gzip data ends in the middle of a member (a truncated download?)";
+        EXPECT_EQ(
+                cut.report.error,
+                path + ": input ended at byte " + std::to_string(c.readable.size()) + ": " +
+                        reason +
+                        (lineCut ? "; line " + std::to_string(cut.report.lines) + " is cut" : ""));
+
+        logread::LogOptions options;
+        options.inputs = {path};
+        options.json = true;
+        std::ostringstream out, err;
+        EXPECT_EQ(logread::runLog(options, out, err), 6) << err.str();
+        EXPECT_EQ(err.str(), "croputil log: " + cut.report.error + "\n");
+        const nlohmann::json json = nlohmann::json::parse(out.str());
+        EXPECT_EQ(json["status"], "cut-input");
+        EXPECT_EQ(json["inputs"][0]["lines"], cut.report.lines);
+        EXPECT_EQ(json["inputs"][0]["ended"]["cutLine"],
+                  lineCut ? nlohmann::json(cut.report.lines) : nlohmann::json(nullptr));
+    }
+
+    // Cut before any text: not read at all, which is status 2.
+    const std::string header = temporaryPath("cut-header.gz");
+    writeFile(header, compressed.substr(0, 12));
+    logread::LogOptions options;
+    options.inputs = {header};
+    std::ostringstream out, err;
+    EXPECT_EQ(logread::runLog(options, out, err), 2) << err.str();
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ public:
     void event(const CorrectionEvent& event);
     // An event already in JSON text (one line).
     void eventText(const std::string& line);
-    // `status`: "ok", "disagreements" or "unreadable-input".
+    // `status`: "ok", "disagreements", "cut-input" or "unreadable-input".
     void end(const std::vector<InputReport>& inputs, const LogSummary& summary, bool rechecked,
              const std::string& status);
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace zyrcam::logread {
@@ -85,7 +86,9 @@ public:
     GzipSource(std::unique_ptr<ByteSource> compressed, std::string name)
         : mCompressed(std::move(compressed)), mName(std::move(name)), mInput(kCompressedChunk) {
         std::memset(&mStream, 0, sizeof mStream);
-        if (inflateInit2(&mStream, 16 + MAX_WBITS) != Z_OK) {
+        const int status = inflateInit2(&mStream, 16 + MAX_WBITS);
+        if (status == Z_MEM_ERROR) throw std::bad_alloc();
+        if (status != Z_OK) {
             throw InputError(mName + ": cannot start the gzip decoder");
         }
     }
@@ -93,7 +96,15 @@ public:
     GzipSource(const GzipSource&) = delete;
     GzipSource& operator=(const GzipSource&) = delete;
 
+    // What was decompressed before the data ended or failed is returned first; the error comes
+    // with the next read.
     std::size_t read(char* buffer, std::size_t size) override {
+        if (!mError.empty()) {
+            const std::string error = mError;
+            mError.clear();
+            mFinished = true;
+            throw InputError(error);
+        }
         if (mFinished) return 0;
         mStream.next_out = reinterpret_cast<Bytef*>(buffer);
         mStream.avail_out = static_cast<uInt>(std::min<std::size_t>(size, 1u << 30));
@@ -102,9 +113,8 @@ public:
                 const std::size_t n = mCompressed->read(mInput.data(), mInput.size());
                 if (n == 0) {
                     if (mMemberOpen) {
-                        throw InputError(mName +
-                                         ": the gzip data ends in the middle of a member "
-                                         "(a truncated download?)");
+                        return fail(size, mName + ": the gzip data ends in the middle of a member "
+                                                  "(a truncated download?)");
                     }
                     mFinished = true;
                     break;
@@ -117,9 +127,12 @@ public:
             if (status == Z_STREAM_END) {
                 mMemberOpen = false;
                 inflateReset(&mStream);
+            } else if (status == Z_MEM_ERROR) {
+                throw std::bad_alloc();
             } else if (status != Z_OK && status != Z_BUF_ERROR) {
-                throw InputError(mName + ": the gzip data is corrupt (" +
-                                 (mStream.msg != nullptr ? mStream.msg : "zlib error") + ")");
+                return fail(size, mName + ": the gzip data is corrupt (" +
+                                          (mStream.msg != nullptr ? mStream.msg : "zlib error") +
+                                          ")");
             }
         }
         return size - mStream.avail_out;
@@ -128,7 +141,19 @@ public:
     std::uint64_t consumed() const override { return mCompressed->consumed(); }
 
 private:
+    // The bytes decompressed by this read, with `error` kept for the next; or the error now.
+    std::size_t fail(std::size_t size, const std::string& error) {
+        const std::size_t produced = size - mStream.avail_out;
+        if (produced == 0) {
+            mFinished = true;
+            throw InputError(error);
+        }
+        mError = error;
+        return produced;
+    }
+
     std::unique_ptr<ByteSource> mCompressed;
+    std::string mError;
     std::string mName;
     std::vector<char> mInput;
     z_stream mStream;
@@ -314,8 +339,9 @@ OpenedInput openInput(const std::string& path) {
                     "from its end); give its path");
         }
         if (!regular || ::lseek(fd, 0, SEEK_SET) != 0) {
-            throw InputError(path + ": a zip archive cannot be read from a pipe or a stream (it is "
-                                    "read from its end); give its path");
+            throw InputError(path +
+                             ": a zip archive cannot be read from a pipe or a stream (it is "
+                             "read from its end); give its path");
         }
         const int zipFd = ::dup(fd);
         if (zipFd < 0) throw InputError(systemError(path, "cannot open"));

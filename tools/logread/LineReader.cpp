@@ -19,7 +19,13 @@ bool LineReader::refill() {
     }
     bool added = false;
     while (mEnd < mBuffer.size()) {
-        const std::size_t n = mSource.read(mBuffer.data() + mEnd, mBuffer.size() - mEnd);
+        std::size_t n = 0;
+        try {
+            n = mSource.read(mBuffer.data() + mEnd, mBuffer.size() - mEnd);
+        } catch (const InputError& error) {
+            mReadError = error.what();
+        }
+        mBytesRead += n;
         if (n == 0) {
             mEof = true;
             break;
@@ -45,6 +51,7 @@ bool LineReader::takeLine(const char* start, const char* end, bool terminated, L
     line.number = ++mLineNumber;
     line.cut = false;
     line.unterminated = !terminated;
+    if (!terminated) mEndedInsideLine = true;
     return true;
 }
 
@@ -165,6 +172,7 @@ bool LineReader::nextContainingAny(const std::vector<std::string_view>& needles,
             if (mBegin < mEnd) {
                 ++mLineNumber;  // the unterminated last line, without the needle
                 mBegin = mEnd;
+                mEndedInsideLine = true;
             }
             return false;
         }

@@ -1,11 +1,14 @@
 // Lines of a byte source, read through one fixed buffer: memory does not grow with the input.
 // A line ends at "\n"; a "\r" before it is dropped. A line longer than the buffer is cut at the
-// buffer's size and the rest of it is skipped.
+// buffer's size and the rest of it is skipped. An input that fails part-way (a cut gzip member, a
+// read error) ends there: the lines before it are read as usual, the bytes after the last line end
+// make an unterminated last line, and readError() says why it ended.
 #ifndef ZYRCAM_LOGREAD_LINE_READER_H
 #define ZYRCAM_LOGREAD_LINE_READER_H
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -40,6 +43,12 @@ public:
 
     // Lines read or skipped so far.
     std::uint64_t lineCount() const { return mLineNumber; }
+    // Bytes of text taken from the source so far.
+    std::uint64_t bytesRead() const { return mBytesRead; }
+    // Why the source stopped before its end (its InputError's text), or empty.
+    const std::string& readError() const { return mReadError; }
+    // The input ended inside a line: the last line (lineCount()) had no line end.
+    bool endedInsideLine() const { return mEndedInsideLine; }
 
 private:
     // Moves the unread bytes to the front and reads more; false when nothing more came.
@@ -58,6 +67,7 @@ private:
     std::size_t mBegin = 0, mEnd = 0;
     bool mEof = false;
     bool mSkipping = false;  // inside the rest of a cut line
+    bool mEndedInsideLine = false;
     std::uint64_t mLineNumber = 0;
     // Where each needle of nextContainingAny was found last, in this buffer's filling.
     struct Found {
@@ -67,6 +77,8 @@ private:
     Found mFound[kMaxNeedles];
     std::uint64_t mFilling = 0;  // refill() count: offsets of mFound hold within one filling
     std::uint64_t mFoundFilling = ~std::uint64_t{0};
+    std::uint64_t mBytesRead = 0;
+    std::string mReadError;
 };
 
 }  // namespace zyrcam::logread

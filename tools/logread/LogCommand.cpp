@@ -30,6 +30,7 @@ namespace zyrcam::logread {
 namespace {
 
 using croputil::kExitCheckFailed;
+using croputil::kExitInputCut;
 using croputil::kExitOk;
 using croputil::kExitToolFailed;
 using croputil::kExitUsage;
@@ -187,6 +188,7 @@ struct Totals {
     std::vector<InputReport> reports;
     bool unreadable = false;  // an input could not be read to its end
     bool toolFailed = false;  // rows read could not be kept for the output
+    bool cut = false;         // an input was read in part: up to a cut or a failure
 };
 
 // An input that cannot be opened is a bad argument: each is named, and nothing is read. The
@@ -236,6 +238,7 @@ public:
         if (mJson) {
             mJsonWriter.end(totals.reports, totals.summary, rechecked,
                             totals.unreadable              ? "unreadable-input"
+                            : totals.cut                   ? "cut-input"
                             : totals.summary.disagrees > 0 ? "disagreements"
                                                            : "ok");
         } else {
@@ -452,7 +455,12 @@ Totals addUp(const std::vector<InputRun>& runs, std::ostream& err) {
         totals.reports.push_back(run.report);
         if (!run.report.error.empty()) {
             err << "croputil log: " << run.report.error << "\n";
-            totals.unreadable = true;
+            // Read in part when some of its text came before the end; else not read at all.
+            if (run.report.ended && run.report.ended->byte > 0) {
+                totals.cut = true;
+            } else {
+                totals.unreadable = true;
+            }
         }
         if (!run.toolFailure.empty()) {
             err << "croputil log: " << run.toolFailure << "\n";
@@ -481,11 +489,12 @@ bool writePage(croputil::OutputFile& file, const std::string& path,
     return true;
 }
 
-// 4 when an output could not be written whole, 2 when an input could not be read, 1 when the
-// recheck disagrees, else 0.
+// 4 when an output could not be written whole, 2 when an input could not be read, 6 when one was
+// read in part, 1 when the recheck disagrees, else 0.
 int exitStatus(const Totals& totals, bool pageWritten) {
     if (!pageWritten || totals.toolFailed) return kExitToolFailed;
     if (totals.unreadable) return kExitUsage;
+    if (totals.cut) return kExitInputCut;
     return totals.summary.disagrees > 0 ? kExitCheckFailed : kExitOk;
 }
 

@@ -3,7 +3,8 @@
 //
 // Exit statuses (ExitStatus.h): 0 done; 1 --recheck found an event this build does otherwise; 2
 // bad arguments or an input that could not be read (the others are still reported); 4 an output
-// that could not be written whole (the --html file, or rows that found no temporary file).
+// that could not be written whole (the --html file, or rows that found no temporary file); 6 an
+// input read in part: cut short or failing part-way, its rows up to there reported.
 //
 // Memory: one input is read through a 1 MiB line buffer; with several inputs, at most two per
 // worker are read ahead of the one being written, each keeping spoolMemoryBytes of rows in memory

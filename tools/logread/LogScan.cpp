@@ -90,6 +90,7 @@ public:
             progress(input);
         }
         mReport.lines = reader.lineCount();
+        noteCut(reader);
         finish();
     }
 
@@ -103,6 +104,23 @@ public:
     }
 
 private:
+    // An input that failed part-way, or whose last line has no line end, was read in part.
+    void noteCut(const LineReader& reader) {
+        if (reader.readError().empty() && !reader.endedInsideLine()) return;
+        InputEnd end;
+        end.byte = reader.bytesRead();
+        end.reason = reader.readError();
+        // The source's message starts with the input's name, which the report gives once.
+        const std::string prefix = mReport.name + ": ";
+        if (end.reason.compare(0, prefix.size(), prefix) == 0) end.reason.erase(0, prefix.size());
+        if (end.reason.empty()) end.reason = "the last line has no line end";
+        if (reader.endedInsideLine()) end.cutLine = reader.lineCount();
+        mReport.error = mReport.name + ": input ended at byte " + std::to_string(end.byte) + ": " +
+                        end.reason;
+        if (end.cutLine > 0) mReport.error += "; line " + std::to_string(end.cutLine) + " is cut";
+        mReport.ended = std::move(end);
+    }
+
     void progress(const OpenedInput& input) {
         if (!mOptions.progress) return;
         const std::uint64_t done = input.source->consumed();

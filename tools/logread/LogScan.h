@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,11 +26,20 @@ struct ScanOptions {
     std::function<void(std::uint64_t done, std::uint64_t total)> progress;
 };
 
+// Where an input that was read only in part ended: a cut gzip member or zip entry, a read error,
+// or a last line without its line end.
+struct InputEnd {
+    std::uint64_t byte = 0;     // bytes of text read (decompressed) before the end
+    std::string reason;         // why it ended there
+    std::uint64_t cutLine = 0;  // the line the end cuts, or 0
+};
+
 struct InputReport {
     std::string name;
     std::string entry;        // the zip entry read
     std::string compression;  // "", "gzip", "zip"
     std::string error;        // why the input could not be read (to the end), or empty
+    std::optional<InputEnd> ended;  // set when the input was read in part (error says where)
     std::uint64_t lines = 0;
     std::uint64_t libraryLines = 0;
     std::uint64_t events = 0;

@@ -15,6 +15,9 @@ inline constexpr int kExitAsserted = 3;
 inline constexpr int kExitToolFailed = 4;
 // The library reported an error and left the crop unchanged (a transform without a matrix).
 inline constexpr int kExitLibraryError = 5;
+// croputil log: an input was read only in part (cut short, or failing part-way); the rows before
+// the cut are reported.
+inline constexpr int kExitInputCut = 6;
 
 struct ExitStatusMeaning {
     int status;
@@ -29,6 +32,9 @@ inline constexpr ExitStatusMeaning kExitStatusMeanings[] = {
         {kExitToolFailed, "the tool could not run the request"},
         {kExitLibraryError,
          "the library reported an error and left the crop unchanged (no matrix for the mode)"},
+        {kExitInputCut,
+         "log: an input was read only in part (cut short or failing part-way); the rows before "
+         "the cut are reported"},
 };
 
 }  // namespace zyrcam::croputil
