@@ -91,6 +91,7 @@ void EventTableWriter::event(const CorrectionEvent& event) {
 std::string summaryText(const LogSummary& summary, const std::vector<InputReport>& inputs,
                         bool rechecked) {
     std::ostringstream out;
+    out.exceptions(std::ios::badbit);  // out of memory is thrown on, not a summary cut short
     std::uint64_t libraryLines = 0, lines = 0;
     for (const InputReport& input : inputs) {
         libraryLines += input.libraryLines;

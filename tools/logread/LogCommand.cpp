@@ -256,7 +256,11 @@ private:
 // Writes one input's rows into its spool as they come, in the form RowWriter::spooled replays.
 class SpoolWriter {
 public:
-    SpoolWriter(bool json, Spool& spool) : mJson(json), mSpool(spool), mTable(mRows) {}
+    SpoolWriter(bool json, Spool& spool) : mJson(json), mSpool(spool), mTable(mRows) {
+        // A string stream keeps an allocation failure to itself (it sets badbit and drops the
+        // rest): thrown on, it ends the run as out of memory instead of losing rows.
+        mRows.exceptions(std::ios::badbit);
+    }
 
     void event(const CorrectionEvent& event) {
         if (mJson) {
