@@ -284,5 +284,67 @@ TEST(LogInputs, CutInputsAreReadUpToTheCut) {
     EXPECT_EQ(logread::runLog(options, out, err), 2) << err.str();
 }
 
+// The address space in use now, in bytes.
+std::uint64_t addressSpaceInUse() {
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// The reader under a small memory limit (RLIMIT_AS in a child: 256 MiB past what the process
+// holds, of which a worker thread's stack and malloc arena take some 72 MiB) over inputs made to
+// grow what runLog keeps: --html over 20,000 small captures, each with rows and pictures of its own
+// (some 300 MB of them before the page had a budget). The page keeps its 16 MiB and counts the
+// rest, pictures already shown by an earlier input are let go, and so is each input's summary
+// once merged; the run ends normally.
+TEST(LogInputs, ManyInputsAreReadInBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+#endif
+#endif
+    const std::string folder = temporaryPath("many-inputs");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const std::string capture = formatEntries(everyMessageKind(1, 2), {"threadtime"});
+    for (int i = 0; i < 20000; ++i)
+        writeFile(folder + "/" + std::to_string(100000 + i) + ".txt", capture);
+    const std::string path = folder;
+    const ChildResult result = runInChild([&](std::ostream& out, std::ostream& err) {
+        const std::uint64_t limit = addressSpaceInUse() + (256ull << 20);
+        const rlimit value{limit, limit};
+        ::setrlimit(RLIMIT_AS, &value);
+        logread::LogOptions options;
+        options.inputs = {path};
+        options.html = "/dev/null";
+        options.jobs = 1;
+        // The rows themselves grow with the input: they are counted, not kept.
+        struct Counting : std::streambuf {
+            std::uint64_t bytes = 0;
+            int overflow(int c) override {
+                ++bytes;
+                return c;
+            }
+            std::streamsize xsputn(const char*, std::streamsize n) override {
+                bytes += static_cast<std::uint64_t>(n);
+                return n;
+            }
+        } counting;
+        std::ostream discarded(&counting);
+        try {
+            const int status = logread::runLog(options, discarded, err);
+            out << counting.bytes;
+            return status;
+        } catch (const std::bad_alloc&) {
+            err << "out of memory";
+            return 99;
+        }
+    });
+    EXPECT_EQ(result.status, 0) << result.describe();
+    EXPECT_GT(std::stoull("0" + result.out), 20000u * 11 * 80) << "every row was written";
+}
+
 }  // namespace
 }  // namespace zyrcam::test

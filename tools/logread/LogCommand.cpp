@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -300,11 +301,15 @@ public:
         return std::move(mRuns);
     }
 
+    // The inputs' summaries, merged in the order of the inputs as each was written.
+    const LogSummary& summary() const { return mSummary; }
+
 private:
     // One input, its rows written as they come.
     void scanAlone() {
         scanOne(0, [&](CorrectionEvent&& event) { mRows.event(event); });
         mRuns[0].done = true;
+        mSummary.merge(mRuns[0].summary);
     }
 
     // Inputs are read on all cores; their outputs are written in the order of the inputs, each as
@@ -389,6 +394,11 @@ private:
     void writeSpooled(std::size_t index) {
         InputRun& run = mRuns[index];
         mRows.spooled(mInputs[index], *run.spool);
+        // What is written is let go: the summary merged, the pictures the page shows from an
+        // earlier input dropped (the page shows the first of each kind).
+        mSummary.merge(run.summary);
+        run.summary = LogSummary{};
+        if (run.html) keepNewPictures(*run.html);
         if (!run.spool->failure().empty()) {
             run.toolFailure = mInputs[index] + ": " + std::to_string(run.spool->lostWrites()) +
                               " row(s) read but left out: no temporary file to keep them in (" +
@@ -409,6 +419,22 @@ private:
         const std::size_t before = pageBytesOf(html);
         html.add(event);
         mPageBytes += pageBytesOf(html) - before;
+    }
+
+    void keepNewPictures(EventHtmlCollector& html) {
+        std::vector<std::string> pictures, kinds;
+        std::size_t dropped = 0;
+        for (std::size_t i = 0; i < html.pictures.size(); ++i) {
+            if (mShownKinds.insert(html.pictureKinds[i]).second) {
+                pictures.push_back(std::move(html.pictures[i]));
+                kinds.push_back(std::move(html.pictureKinds[i]));
+            } else {
+                dropped += html.pictures[i].size();
+            }
+        }
+        html.pictures = std::move(pictures);
+        html.pictureKinds = std::move(kinds);
+        mPageBytes -= std::min(dropped, mPageBytes.load());
     }
 
     static std::size_t pageBytesOf(const EventHtmlCollector& html) {
@@ -448,14 +474,16 @@ private:
     std::size_t mWindow = 1;
     bool mStopped = false;
     std::atomic<std::size_t> mPageBytes{0};
+    std::set<std::string> mShownKinds;  // of the pictures kept, in the written inputs
+    LogSummary mSummary;
 };
 
 // The inputs' summaries merged and their reports listed; each input's error and unattributed
 // lines are named on `err`.
-Totals addUp(const std::vector<InputRun>& runs, std::ostream& err) {
+Totals addUp(const std::vector<InputRun>& runs, const LogSummary& summary, std::ostream& err) {
     Totals totals;
+    totals.summary = summary;
     for (const InputRun& run : runs) {
-        totals.summary.merge(run.summary);
         totals.reports.push_back(run.report);
         if (!run.report.error.empty()) {
             err << "croputil log: " << run.report.error << "\n";
@@ -532,8 +560,9 @@ int runLog(const LogOptions& options, std::ostream& out, std::ostream& err) {
 
     RowWriter rows(options.json, out);
     rows.begin();
-    const std::vector<InputRun> runs = InputScan(options, inputs, rows, err).run();
-    const Totals totals = addUp(runs, err);
+    InputScan scan(options, inputs, rows, err);
+    const std::vector<InputRun> runs = scan.run();
+    const Totals totals = addUp(runs, scan.summary(), err);
     rows.end(totals, options.recheck);
     const bool pageWritten =
             !options.html || writePage(page, *options.html, runs, totals, options.recheck, err);
