@@ -24,6 +24,17 @@
 #include "LogCommand.h"
 #include "LogInputsSupport.h"
 
+// The sanitizers' runtimes need file descriptors and address space of their own (UBSan's vptr
+// check opens a pipe to probe memory): the tests that take them away skip under them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZYRCAM_UNDER_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+        __has_feature(undefined_behavior_sanitizer)
+#define ZYRCAM_UNDER_SANITIZER 1
+#endif
+#endif
+
 namespace zyrcam::test {
 namespace {
 
@@ -53,6 +64,9 @@ TEST(LogInputs, StreamsAreReadOnceFromTheirStart) {
 // until the inputs before it are written. Where no file can be had, the input is named and the
 // status says the output is not whole.
 TEST(LogInputs, ATemporaryFileThatCannotBeHadIsNamed) {
+#ifdef ZYRCAM_UNDER_SANITIZER
+    GTEST_SKIP() << "the sanitizers' runtime needs descriptors that this test takes away";
+#endif
     std::vector<std::string> inputs;
     for (int i = 0; i < 3; ++i) {
         inputs.push_back(temporaryPath("spool-" + std::to_string(i) + ".txt"));
@@ -299,12 +313,8 @@ std::uint64_t addressSpaceInUse() {
 // rest, pictures already shown by an earlier input are let go, and so is each input's summary
 // once merged; the run ends normally.
 TEST(LogInputs, ManyInputsAreReadInBoundedMemory) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef ZYRCAM_UNDER_SANITIZER
     GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-    GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
-#endif
 #endif
     const std::string folder = temporaryPath("many-inputs");
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
