@@ -197,7 +197,7 @@ TEST(LogInputs, ThePageKeepsABoundedPartOfTheRows) {
     EXPECT_EQ(logread::runLog(options, out, err), 0) << err.str();
     std::ifstream written(page);
     const std::string html((std::istreambuf_iterator<char>(written)), {});
-    EXPECT_NE(html.find("<p>32 more rows are left out of this page"), std::string::npos) << html;
+    EXPECT_NE(html.find(">and 32 more rows left out of this page"), std::string::npos) << html;
 }
 
 // What zcat recovers from cut gzip data: the text up to where the data stops.

@@ -115,28 +115,31 @@ Json summaryJson(const LogSummary& summary) {
 Json inputJson(const InputReport& input) {
     Json formats = Json::object();
     for (const auto& [name, count] : input.formats) formats[name] = count;
-    return Json{{"name", input.name},
-                {"entry", input.entry.empty() ? Json(nullptr) : Json(input.entry)},
-                {"compression", input.compression.empty() ? Json(nullptr) : Json(input.compression)},
-                {"lines", input.lines},
-                {"libraryLines", input.libraryLines},
-                {"events", input.events},
-                {"unattributedLines", input.unattributedLines},
-                {"otherTaggedLines", input.otherTaggedLines},
-                {"notAttributableLines", input.notAttributableLines},
-                {"notAttributableFormat", input.notAttributableFormat.empty() ? Json(nullptr) : Json(input.notAttributableFormat)},
-                {"chattyLines", input.chattyLines},
-                {"droppedLines", input.droppedLines},
-                {"sections", input.sections},
-                {"boots", input.boots},
-                {"formats", formats},
-                {"error", input.error.empty() ? Json(nullptr) : Json(input.error)},
-                {"ended", input.ended ? Json{{"byte", input.ended->byte},
-                                             {"reason", input.ended->reason},
-                                             {"cutLine", input.ended->cutLine > 0
-                                                                 ? Json(input.ended->cutLine)
-                                                                 : Json(nullptr)}}
-                                      : Json(nullptr)}};
+    return Json{
+            {"name", input.name},
+            {"entry", input.entry.empty() ? Json(nullptr) : Json(input.entry)},
+            {"compression", input.compression.empty() ? Json(nullptr) : Json(input.compression)},
+            {"lines", input.lines},
+            {"libraryLines", input.libraryLines},
+            {"events", input.events},
+            {"unattributedLines", input.unattributedLines},
+            {"otherTaggedLines", input.otherTaggedLines},
+            {"notAttributableLines", input.notAttributableLines},
+            {"notAttributableFormat", input.notAttributableFormat.empty()
+                                              ? Json(nullptr)
+                                              : Json(input.notAttributableFormat)},
+            {"chattyLines", input.chattyLines},
+            {"droppedLines", input.droppedLines},
+            {"sections", input.sections},
+            {"boots", input.boots},
+            {"formats", formats},
+            {"error", input.error.empty() ? Json(nullptr) : Json(input.error)},
+            {"ended",
+             input.ended ? Json{{"byte", input.ended->byte},
+                                {"reason", input.ended->reason},
+                                {"cutLine", input.ended->cutLine > 0 ? Json(input.ended->cutLine)
+                                                                     : Json(nullptr)}}
+                         : Json(nullptr)}};
 }
 
 std::string jsonLine(const Json& json) {

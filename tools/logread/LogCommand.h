@@ -27,12 +27,12 @@ struct LogOptions {
     std::vector<std::string> inputs;  // files, folders, "-"
     bool json = false;
     bool recheck = false;
-    std::optional<std::string> html;  // the page's file; an empty name is refused
+    std::optional<std::string> html;            // the page's file; an empty name is refused
     std::size_t spoolMemoryBytes = 256 * 1024;  // rows of an input kept in memory while waiting
     std::size_t pageBytes = 16u << 20;          // rows and pictures kept for the page
     unsigned jobs = 0;                          // 0: one per core
     bool progress = false;                      // a progress line on `err` (a terminal)
-    EventFilter filter;  // the rows and the summary show only the events it passes
+    EventFilter filter;        // the rows and the summary show only the events it passes
     bool summaryOnly = false;  // no rows: the summary alone
 };
 

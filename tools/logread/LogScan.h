@@ -36,9 +36,9 @@ struct InputEnd {
 
 struct InputReport {
     std::string name;
-    std::string entry;        // the zip entry read
-    std::string compression;  // "", "gzip", "zip"
-    std::string error;        // why the input could not be read (to the end), or empty
+    std::string entry;              // the zip entry read
+    std::string compression;        // "", "gzip", "zip"
+    std::string error;              // why the input could not be read (to the end), or empty
     std::optional<InputEnd> ended;  // set when the input was read in part (error says where)
     std::uint64_t lines = 0;
     std::uint64_t libraryLines = 0;
