@@ -46,6 +46,7 @@ std::optional<std::string> unknownSubcommand(const std::vector<std::string>& arg
 // What --help lists after the options: the exit statuses and the environment variables read.
 std::string helpFooter() {
     std::ostringstream text;
+    text.exceptions(std::ios::badbit);  // out of memory is thrown on, not the text cut short
     text << "Exit statuses:\n";
     for (const ExitStatusMeaning& row : kExitStatusMeanings) {
         text << "  " << row.status << "  " << row.meaning << "\n";

@@ -50,6 +50,7 @@ std::string inputText(const Request& r, Input input) {
 std::string describeRequest(const Request& request) {
     using NSCam::Feature::CropUtils::toString;
     std::ostringstream line;
+    line.exceptions(std::ios::badbit);  // out of memory is thrown on, not the text cut short
     line << "croputil " << operationName(request.operation);
     if (request.shortForm) line << " --short";
     if (request.useFloat) line << " --float";

@@ -87,6 +87,7 @@ std::string plainText(const RunRecord& record) {
 
 std::string traceText(const Request& request, const RunRecord& record) {
     std::ostringstream out;
+    out.exceptions(std::ios::badbit);  // out of memory is thrown on, not the text cut short
     out << "request: " << describeRequest(request) << "\n";
     out << "input: " << record.input.text << " (" << typeName(request) << ")\n";
     int index = 1;

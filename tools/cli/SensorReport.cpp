@@ -53,6 +53,7 @@ void checkCorners(const std::string& where, const char* what, const simplifiedMa
 
 std::string listSensorGeometry(const NSCamHW::SensorGeometryTable& table) {
     std::ostringstream out;
+    out.exceptions(std::ios::badbit);  // out of memory is thrown on, not the text cut short
     out << "sensor geometry: " << table.source << "\n";
     for (const NSCamHW::SensorGeometry& sensor : table.sensors) {
         out << "sensor " << sensor.id << ": active array " << sizeText(sensor.activeArray) << "\n";

@@ -278,6 +278,7 @@ int runSensors(const CommandOptions& o, std::ostream& out, std::ostream& /*err*/
     }
     const SensorCheck check = checkSensorGeometry(table);
     std::ostringstream text;
+    text.exceptions(std::ios::badbit);  // out of memory is thrown on, not the text cut short
     text << "checked " << table.source << ": " << table.sensors.size() << " sensor(s)\n";
     for (const std::string& problem : check.problems) text << "problem: " << problem << "\n";
     for (const std::string& warning : check.warnings) text << "warning: " << warning << "\n";

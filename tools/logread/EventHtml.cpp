@@ -144,7 +144,8 @@ namespace {
 std::string pictureOf(const CorrectionEvent& event) {
     const std::string svg = eventSvg(event);
     // The picture's own title names it; the figure adds none.
-    return "<figure>" + svg.substr(svg.find("<svg")) + "</figure>";
+    const std::size_t start = svg.find("<svg");
+    return "<figure>" + (start == std::string::npos ? svg : svg.substr(start)) + "</figure>";
 }
 
 // Sizes in px, so that no text is smaller than 11 px at 100% zoom whatever the browser's default;

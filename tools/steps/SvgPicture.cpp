@@ -880,6 +880,7 @@ PictureLayout layoutPicture(const PictureRun& run) {
 
 std::string writeSvg(const PictureLayout& layout) {
     std::ostringstream svg;
+    svg.exceptions(std::ios::badbit);  // out of memory is thrown on, not the text cut short
     svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << num(layout.width)
         << "\" height=\"" << num(layout.height) << "\" viewBox=\"0 0 " << num(layout.width) << " "
