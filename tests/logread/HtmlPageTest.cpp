@@ -207,6 +207,10 @@ TEST(HtmlPage, HoldsABoundedNumberOfRowsAndSaysHowManyMore) {
     event.changeKind = "unchanged";
     event.fatalMessage = std::string(1 << 20, 'x');
     event.fatal = true;
+    // A megabyte of message is drawn as its first 2 KiB and a line that says what is left out.
+    const std::string picture = logread::eventSvg(event);
+    EXPECT_LT(picture.size(), 64u << 10);
+    EXPECT_NE(picture.find("... and 1046528 more bytes"), std::string::npos);
     EventHtmlCollector first, second;
     first.add(event);
     event.fatalMessage = "short";

@@ -94,12 +94,22 @@ std::size_t charsIn(double width, double size) {
     return static_cast<std::size_t>(std::max(8.0, std::floor(width / (kCharEm * size))));
 }
 
+// A text drawn is at most this long; the rest is said in a last line. A log's message can be a
+// megabyte long, and the wrapping below is quadratic in the length of a word.
+constexpr std::size_t kMaxDrawnTextBytes = 2048;
+
 // Breaks text at blanks into lines of at most `limit` characters; a longer word is cut, after a
-// separator where there is one in its second half.
+// separator where there is one in its second half. Past kMaxDrawnTextBytes (cut on a character
+// boundary) a last line says how many bytes are left out.
 std::vector<std::string> wrapped(const std::string& text, std::size_t limit) {
+    std::size_t shown = text.size();
+    if (shown > kMaxDrawnTextBytes) {
+        shown = kMaxDrawnTextBytes;
+        while (shown > 0 && (static_cast<unsigned char>(text[shown]) & 0xC0) == 0x80) --shown;
+    }
     std::vector<std::string> lines;
     std::string line;
-    std::istringstream words(text);
+    std::istringstream words(text.substr(0, shown));
     std::string word;
     auto flush = [&] {
         if (!line.empty()) lines.push_back(line);
@@ -124,6 +134,9 @@ std::vector<std::string> wrapped(const std::string& text, std::size_t limit) {
         line += (line.empty() ? "" : " ") + word;
     }
     flush();
+    if (shown < text.size()) {
+        lines.push_back("... and " + std::to_string(text.size() - shown) + " more bytes");
+    }
     return lines;
 }
 
