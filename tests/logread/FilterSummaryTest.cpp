@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "Croputil.h"
+#include "EventHtml.h"
 #include "EventJson.h"
 #include "EventTable.h"
 #include "LibraryLogText.h"
@@ -99,6 +102,74 @@ TEST(Filters, NarrowTheRowsAndTheSummary) {
         EXPECT_EQ(croputilLog(full, out, err), 2);
         EXPECT_NE(err.find(message), std::string::npos) << err;
         EXPECT_EQ(out, "");
+    }
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// --svg FILE --row N draws the row numbered N as the table shows the rows: after the filters,
+// across the inputs in their order, through the one picture of an event.
+TEST(RowPicture, DrawsTheRowTheTableNumbers) {
+    const std::string path = temporaryPath("rows.txt");
+    writeFile(path, twoProcesses());
+    const std::string svg = temporaryPath("row.svg");
+    logread::ScanOptions fitMax;
+    fitMax.filter.operations = {"fit-max"};
+    const std::vector<logread::CorrectionEvent> all = scanFile(path).events;
+    const std::vector<logread::CorrectionEvent> fits = scanFile(path, fitMax).events;
+    ASSERT_EQ(all.size(), 12u);
+    ASSERT_EQ(fits.size(), 2u);
+    const struct {
+        std::vector<std::string> args;
+        std::string picture;
+    } cases[] = {
+            {{"--row", "1", path}, logread::eventSvg(all[0])},
+            {{"--row", "12", path}, logread::eventSvg(all[11])},
+            {{"--row", "2", "--operation", "fit-max", path}, logread::eventSvg(fits[1])},
+            // The second input's rows follow the first's: row 14 is its second.
+            {{"--row", "14", "-j", "4", path, path}, logread::eventSvg(all[1])},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[1] + " " + c.args[2]);
+        std::vector<std::string> args{"--svg", svg};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::string out, err;
+        ASSERT_EQ(croputilLog(args, out, err), 0) << err;
+        EXPECT_EQ(fileText(svg), c.picture);
+        EXPECT_NE(out.find("Summary: "), std::string::npos) << "the table is still written";
+    }
+    EXPECT_NE(logread::eventSvg(all[0]), logread::eventSvg(all[11]));
+
+    // Bad values are named with what is expected; a row past the last says how many there are.
+    const std::string unwritable = temporaryPath("no-such-folder") + "/row.svg";
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+        bool read;  // the inputs were read (the table written) before the error
+    } errors[] = {
+            {{"--svg", svg, "--row", "0"}, "--row '0': expected a row number from 1", false},
+            {{"--svg", svg, "--row", "two"}, "--row 'two': expected a row number from 1", false},
+            {{"--svg", svg}, "--svg '" + svg + "': expected --svg FILE and --row N together", false},
+            {{"--row", "3"}, "--row '3': expected --svg FILE and --row N together", false},
+            {{"--svg", unwritable, "--row", "1"}, "--svg '" + unwritable + "': cannot write the file: No such file",
+             false},
+            {{"--svg", svg, "--row", "13"}, "--row '13': there are 12 rows; expected a row number from 1 to 12", true},
+            {{"--svg", svg, "--row", "3", "--operation", "fit-max"},
+             "--row '3': there are 2 rows after the filters; expected a row number from 1 to 2", true},
+    };
+    for (const auto& e : errors) {
+        SCOPED_TRACE(e.message);
+        std::filesystem::remove(svg);
+        std::vector<std::string> args = e.args;
+        args.push_back(path);
+        std::string out, err;
+        EXPECT_EQ(croputilLog(args, out, err), 2);
+        EXPECT_NE(err.find("croputil log: " + e.message), std::string::npos) << err;
+        EXPECT_EQ(out.empty(), !e.read) << out;
+        EXPECT_FALSE(std::filesystem::exists(svg)) << "no picture left behind";
     }
 }
 

@@ -41,6 +41,11 @@ void addLogOptions(CLI::App& app, CommandOptions& o) {
                    "'YYYY-MM-DD HH:MM:SS.mmm' or seconds)");
     app.add_option("--until", filter.until, "Only events at or before this logcat time");
     app.add_flag("--summary", options.summaryOnly, "Print the summary alone, without the rows");
+    app.add_option("--svg", options.svg,
+                   "Draw the picture of the row --row names into this SVG file");
+    app.add_option("--row", options.row,
+                   "The row whose picture --svg draws: its number from 1, as the table shows the "
+                   "rows after the filters");
 }
 
 int runLogSubcommand(const CommandOptions& o, std::ostream& out, std::ostream& err) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -291,6 +292,11 @@ public:
           mRuns(inputs.size()),
           mProgress(options.progress, err) {}
 
+    // The picture of the row numbered `row` (from 1, as the table numbers them) is kept.
+    void drawRow(std::uint64_t row) { mRowWanted = row; }
+    std::uint64_t rowCount() const { return mRowsSeen; }
+    const std::string& picture() const { return mPicture; }
+
     std::vector<InputRun> run() {
         if (mInputs.size() == 1) {
             scanAlone();
@@ -316,8 +322,11 @@ private:
     // soon as it and those before it are done.
     void scanInParallel() {
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        // A row is numbered across the inputs: they are then read one after the other.
         const std::size_t workers =
-                std::min<std::size_t>(mInputs.size(), mOptions.jobs > 0 ? mOptions.jobs : cores);
+                mRowWanted > 0 ? 1
+                               : std::min<std::size_t>(mInputs.size(),
+                                                       mOptions.jobs > 0 ? mOptions.jobs : cores);
         mWindow = 2 * workers;
         std::vector<std::thread> pool;
         // A failure here or in a worker (out of memory) stops the workers and is thrown on once
@@ -459,6 +468,7 @@ private:
         run.report = scanInput(mInputs[index], scanOptions, [&](CorrectionEvent&& event) {
             run.summary.add(event);
             if (run.html) collect(*run.html, event);
+            if (++mRowsSeen == mRowWanted) mPicture = eventSvg(event);
             if (!mOptions.summaryOnly) sink(std::move(event));
         });
     }
@@ -476,6 +486,9 @@ private:
     std::atomic<std::size_t> mPageBytes{0};
     std::set<std::string> mShownKinds;  // of the pictures kept, in the written inputs
     LogSummary mSummary;
+    std::uint64_t mRowWanted = 0;  // 0: no picture
+    std::uint64_t mRowsSeen = 0;   // by the one worker, or the one input's scan
+    std::string mPicture;
 };
 
 // The inputs' summaries merged and their reports listed; each input's error and unattributed
@@ -521,6 +534,57 @@ bool writePage(croputil::OutputFile& file, const std::string& path,
     return true;
 }
 
+// --svg FILE --row N: the row's number, or 0 with the reason on `err`.
+std::uint64_t pictureRow(const LogOptions& options, std::ostream& err) {
+    if (options.svg.empty() != options.row.empty()) {
+        err << "croputil log: "
+            << (options.svg.empty() ? "--row '" + options.row + "'" : "--svg '" + options.svg + "'")
+            << ": expected --svg FILE and --row N together (the picture of row N into FILE)\n";
+        return 0;
+    }
+    std::uint64_t row = 0;
+    const char* end = options.row.data() + options.row.size();
+    const auto [after, error] = std::from_chars(options.row.data(), end, row);
+    if (error != std::errc() || after != end || row == 0) {
+        err << "croputil log: --row '" << options.row
+            << "': expected a row number from 1, as the table numbers its rows\n";
+        return 0;
+    }
+    return row;
+}
+
+// The picture's file, opened before anything is read so that a path that cannot be written is
+// refused with nothing read; false with the reason on `err`.
+bool openPicture(const std::string& path, croputil::OutputFile& file, std::ostream& err) {
+    std::string reason;
+    if (file.open(path, reason)) return true;
+    err << "croputil log: --svg '" << path << "': cannot write the file: " << reason << "\n";
+    return false;
+}
+
+// The row's picture written, or the reason on `err`: the status, or kExitOk.
+int writePicture(const LogOptions& options, const InputScan& scan, croputil::OutputFile& file,
+                 std::ostream& err) {
+    std::string reason;
+    if (scan.picture().empty()) {
+        file.close(reason);
+        std::remove(options.svg.c_str());
+        err << "croputil log: --row '" << options.row << "': there "
+            << (scan.rowCount() == 1 ? std::string("is 1 row")
+                                     : "are " + std::to_string(scan.rowCount()) + " rows")
+            << (options.filter.empty() ? "" : " after the filters")
+            << "; expected a row number from 1 to " << scan.rowCount() << "\n";
+        return kExitUsage;
+    }
+    file.write(scan.picture());
+    if (!file.close(reason)) {
+        err << "croputil log: --svg '" << options.svg << "': cannot write the file: " << reason
+            << "\n";
+        return kExitToolFailed;
+    }
+    return kExitOk;
+}
+
 // 4 when an output could not be written whole, 2 when an input could not be read, 6 when one was
 // read in part, 1 when the recheck disagrees, else 0.
 int exitStatus(const Totals& totals, bool pageWritten) {
@@ -536,6 +600,11 @@ int runLog(const LogOptions& options, std::ostream& out, std::ostream& err) {
     if (const std::string problem = checkFilter(options.filter); !problem.empty()) {
         err << "croputil log: " << problem << "\n";
         return kExitUsage;
+    }
+    std::uint64_t row = 0;
+    if (!options.svg.empty() || !options.row.empty()) {
+        row = pictureRow(options, err);
+        if (row == 0) return kExitUsage;
     }
     bool unreadable = false;
     const std::vector<std::string> inputs = expandInputs(options.inputs, err, unreadable);
@@ -555,18 +624,24 @@ int runLog(const LogOptions& options, std::ostream& out, std::ostream& err) {
             return kExitUsage;
         }
     }
+    croputil::OutputFile picture;
+    if (row > 0 && !openPicture(options.svg, picture, err)) return kExitUsage;
     std::optional<SilencedLibraryLog> silenced;
     if (options.recheck) silenced.emplace();
 
     RowWriter rows(options.json, out);
     rows.begin();
     InputScan scan(options, inputs, rows, err);
+    if (row > 0) scan.drawRow(row);
     const std::vector<InputRun> runs = scan.run();
     const Totals totals = addUp(runs, scan.summary(), err);
     rows.end(totals, options.recheck);
     const bool pageWritten =
             !options.html || writePage(page, *options.html, runs, totals, options.recheck, err);
-    return exitStatus(totals, pageWritten);
+    const int pictureStatus = row > 0 ? writePicture(options, scan, picture, err) : kExitOk;
+    const int status = exitStatus(totals, pageWritten);
+    if (pictureStatus == kExitToolFailed || status == kExitToolFailed) return kExitToolFailed;
+    return pictureStatus != kExitOk ? pictureStatus : status;
 }
 
 }  // namespace zyrcam::logread

@@ -2,9 +2,10 @@
 // the library made, and with --recheck whether this build does the same.
 //
 // Exit statuses (ExitStatus.h): 0 done; 1 --recheck found an event this build does otherwise; 2
-// bad arguments or an input that could not be read (the others are still reported); 4 an output
-// that could not be written whole (the --html file, or rows that found no temporary file); 6 an
-// input read in part: cut short or failing part-way, its rows up to there reported.
+// bad arguments, an input that could not be read (the others are still reported) or a --row past
+// the last row; 4 an output that could not be written whole (the --html or --svg file, or rows
+// that found no temporary file); 6 an input read in part: cut short or failing part-way, its rows
+// up to there reported.
 //
 // Memory: one input is read through a 1 MiB line buffer; with several inputs, at most two per
 // worker are read ahead of the one being written, each keeping spoolMemoryBytes of rows in memory
@@ -34,6 +35,10 @@ struct LogOptions {
     bool progress = false;                      // a progress line on `err` (a terminal)
     EventFilter filter;        // the rows and the summary show only the events it passes
     bool summaryOnly = false;  // no rows: the summary alone
+    // The picture of one row into `svg`: `row` is its number as the table shows it, from 1, after
+    // the filters (inputs in their order). Both or neither.
+    std::string svg;
+    std::string row;
 };
 
 // Reads every input and writes the table (or JSON) on `out`, messages on `err`; returns the exit
