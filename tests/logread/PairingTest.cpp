@@ -226,5 +226,52 @@ TEST(Pairing, BugreportSectionsAreEachTheirOwnLog) {
     EXPECT_EQ(result.report.sections, (std::vector<std::string>{"SYSTEM LOG", "LAST LOGCAT"}));
 }
 
+// A section's header names the format of its lines: they are read with it, a line of another
+// format inside it (a spliced capture) is not read, and a format without a tag is read line by line
+// however far into the input it starts.
+TEST(Pairing, SectionHeadersNameTheFormatOfTheirLines) {
+    const std::vector<LogEntry> entries = outOfBound({-10, 20, 100, 50}, 1234, 1234);
+    std::vector<LogEntry> filler(2500);
+    for (std::size_t i = 0; i < filler.size(); ++i) {
+        filler[i] = LogEntry{4, "CameraService", "frame " + std::to_string(i), 5, 6, 1047, 1699999000, 0};
+    }
+    std::vector<LogEntry> threadLines = outOfBound({-10, 20, 100, 50}, 77, 78);
+    const std::string text =
+            "== dumpstate: 2023-11-14 22:13:19\n"
+            "------ SYSTEM LOG (logcat -v threadtime -v printable -v uid -d *:v) ------\n" +
+            formatEntries(filler, {"threadtime"}) + formatEntries(entries, {"threadtime", "printable", "uid"}) +
+            formatEntries({entries[0]}, {"time"}) +  // spliced in: no thread id, not of the section
+            "------ 0.512s was the duration of 'SYSTEM LOG' ------\n"
+            "------ THREADS (logcat -v thread -d *:v) ------\n" +
+            formatEntries(threadLines, {"thread"}) +
+            "------ 0.020s was the duration of 'THREADS' ------\n" + formatEntries({entries[0]}, {"time"});
+    const ScanResult result = scanText(text);
+    EXPECT_EQ(result.lines(), (std::vector<std::string>{
+                                      "out-of-bound - {-10,20-100x50} -> {0,20-100x50} moved",
+                                      "out-of-bound - {-10,20-100x50} -> {0,20-100x50} moved",
+                                      "out-of-bound - {-10,20-100x50} -> ? moved"}));
+    EXPECT_EQ(result.report.outOfFormatLines, 1u);
+    ASSERT_EQ(result.events.size(), 3u);
+    EXPECT_EQ(result.events[1].format, logread::LogFormat::Thread);
+    EXPECT_EQ(result.events[2].format, logread::LogFormat::Time) << "after the trailer, each line's own";
+    EXPECT_EQ(result.events[2].section, "");
+
+    const struct {
+        const char* command;
+        std::optional<logread::LogFormat> format;
+    } commands[] = {
+            {"logcat -v threadtime -v printable -v uid -d *:v", logread::LogFormat::ThreadTime},
+            {"logcat -L -b all -v threadtime -v printable -v uid -d *:v", logread::LogFormat::ThreadTime},
+            {"logcat -b events -d *:v", logread::LogFormat::ThreadTime},
+            {"/system/bin/logcat -vlong -v usec", logread::LogFormat::Long},
+            {"logcat --format=brief -d", logread::LogFormat::Brief},
+            {"logcat -v tag -v process -d", logread::LogFormat::Process},
+            {"dmesg", std::nullopt},
+    };
+    for (const auto& c : commands) {
+        EXPECT_EQ(logread::logcatCommandFormat(c.command), c.format) << c.command;
+    }
+}
+
 }  // namespace
 }  // namespace zyrcam::test

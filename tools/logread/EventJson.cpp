@@ -131,6 +131,7 @@ Json inputJson(const InputReport& input) {
             {"chattyLines", input.chattyLines},
             {"droppedLines", input.droppedLines},
             {"sections", input.sections},
+            {"outOfFormatLines", input.outOfFormatLines},
             {"boots", input.boots},
             {"formats", formats},
             {"error", input.error.empty() ? Json(nullptr) : Json(input.error)},

@@ -44,6 +44,7 @@ std::optional<std::uint64_t> chattyCount(std::string_view message) {
 struct SectionLine {
     std::string_view name;
     bool end = false;
+    std::optional<LogFormat> format;  // of the logcat command the header names
 };
 
 std::optional<SectionLine> sectionLine(std::string_view text) {
@@ -55,10 +56,13 @@ std::optional<SectionLine> sectionLine(std::string_view text) {
     const std::size_t duration = inside.find(" was the duration of '");
     if (duration != std::string_view::npos && inside.back() == '\'') {
         const std::size_t start = duration + 22;
-        return SectionLine{inside.substr(start, inside.size() - start - 1), true};
+        return SectionLine{inside.substr(start, inside.size() - start - 1), true, std::nullopt};
     }
     const std::size_t open = inside.find(" (");
-    return SectionLine{open == std::string_view::npos ? inside : inside.substr(0, open), false};
+    if (open == std::string_view::npos) return SectionLine{inside, false, std::nullopt};
+    std::string_view command = inside.substr(open + 2);
+    if (!command.empty() && command.back() == ')') command.remove_suffix(1);
+    return SectionLine{inside.substr(0, open), false, logcatCommandFormat(command)};
 }
 
 class Scan {
@@ -79,13 +83,13 @@ public:
             untagged = look(reader, line);
             progress(input);
         }
-        const bool everyLine = untagged;
+        mEveryLine = mEveryLine || untagged;
         // Each needle is one more pass over the bytes: logd's chatty lines and bugreport sections
         // are searched for where the lines read one by one showed them.
         std::vector<std::string_view> needles{kLibraryTag};
         if (mReport.chattyLines > 0) needles.push_back(kChattyTag);
         if (!mSections.empty() || mBugreport) needles.push_back(kSectionMark);
-        while (everyLine ? reader.next(line) : reader.nextContainingAny(needles, line)) {
+        while (mEveryLine ? reader.next(line) : reader.nextContainingAny(needles, line)) {
             look(reader, line);
             progress(input);
         }
@@ -140,7 +144,21 @@ private:
                 return false;
             }
         }
-        LogcatLine parsed = parseLogcatLine(text);
+        LogcatLine parsed;
+        if (mSectionFormat) {
+            // A section's lines are of the format its header names.
+            std::optional<LogcatLine> inFormat = parseLogcatLineAs(text, *mSectionFormat);
+            if (!inFormat) {
+                const LogcatLine other = parseLogcatLine(text);
+                if (other.tag == kLibraryTag || matchLibraryMessage(other.message)) {
+                    ++mReport.outOfFormatLines;
+                }
+                return false;
+            }
+            parsed = *inFormat;
+        } else {
+            parsed = parseLogcatLine(text);
+        }
         if (parsed.format == LogFormat::Long) {
             if (parsed.tag != kLibraryTag) {
                 // Another tag's message, up to the blank line: not looked at, whatever it holds.
@@ -204,6 +222,12 @@ private:
     void enterSection(const SectionLine& section, std::uint64_t lineNumber) {
         // Each section is its own log (LAST LOGCAT is the boot before): no pair spans two.
         mAssembler.linesLost(std::nullopt);
+        mSectionFormat = section.end ? std::nullopt : section.format;
+        // A format without a tag is read line by line: the tag search would pass its lines by.
+        if (mSectionFormat &&
+            (*mSectionFormat == LogFormat::Thread || *mSectionFormat == LogFormat::Raw)) {
+            mEveryLine = true;
+        }
         if (section.end) {
             mSections.emplace_back(lineNumber, std::string());
             return;
@@ -238,7 +262,9 @@ private:
     const EventSink& mSink;
     EventAssembler mAssembler;
     std::string mColourless;
-    bool mBugreport = false;  // dumpstate's header seen
+    bool mBugreport = false;                  // dumpstate's header seen
+    std::optional<LogFormat> mSectionFormat;  // the format the current section's header names
+    bool mEveryLine = false;                  // every line looked at, not only the tagged ones
     std::vector<std::pair<std::uint64_t, std::string>>
             mSections;  // first line, name ("" after its end)
     std::uint64_t mSampled = 0;
@@ -261,6 +287,11 @@ std::vector<std::string> inputNotes(const InputReport& report) {
                 report.notAttributableFormat +
                 ") and another thread's line could be their partner; capture with logcat "
                 "-v threadtime");
+    }
+    if (report.outOfFormatLines > 0) {
+        notes.push_back(std::to_string(report.outOfFormatLines) +
+                        " line(s) with the library's tag or messages are not in the format their "
+                        "bugreport section names: not read");
     }
     if (report.chattyLines > 0) {
         notes.push_back("the device did not keep " + std::to_string(report.droppedLines) +

@@ -56,6 +56,9 @@ struct InputReport {
     std::uint64_t droppedLines = 0;
     // Bugreport sections read ("SYSTEM LOG", "EVENT LOG", "LAST LOGCAT", ...), in order.
     std::vector<std::string> sections;
+    // Lines with the library's tag or messages inside a section that are not of the format its
+    // header names (a spliced or garbled capture): not read.
+    std::uint64_t outOfFormatLines = 0;
     unsigned boots = 1;  // times that went back start a new boot
 };
 

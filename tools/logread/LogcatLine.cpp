@@ -443,6 +443,47 @@ LogcatLine parseLogcatLine(std::string_view text) {
     return raw;
 }
 
+std::optional<LogcatLine> parseLogcatLineAs(std::string_view text, LogFormat format) {
+    if (format == LogFormat::Raw) {
+        LogcatLine raw;
+        raw.message = text;
+        return raw;
+    }
+    LogcatLine line = parseLogcatLine(text);
+    if (line.format != format) return std::nullopt;
+    return line;
+}
+
+std::optional<LogFormat> logcatCommandFormat(std::string_view command) {
+    const std::vector<std::string_view> fields = words(command);
+    if (fields.empty()) return std::nullopt;
+    const std::string_view program = fields[0];
+    if (program != "logcat" &&
+        (program.size() < 7 || program.substr(program.size() - 7) != "/logcat")) {
+        return std::nullopt;
+    }
+    static constexpr LogFormat kFormats[] = {
+            LogFormat::Brief, LogFormat::Process, LogFormat::Tag,        LogFormat::Thread,
+            LogFormat::Raw,   LogFormat::Time,    LogFormat::ThreadTime, LogFormat::Long};
+    LogFormat format = LogFormat::ThreadTime;
+    for (std::size_t i = 1; i < fields.size(); ++i) {
+        std::string_view value;
+        const std::string_view field = fields[i];
+        if ((field == "-v" || field == "--format") && i + 1 < fields.size()) {
+            value = fields[++i];
+        } else if (field.compare(0, 9, "--format=") == 0) {
+            value = field.substr(9);
+        } else if (field.size() > 2 && field.compare(0, 2, "-v") == 0) {
+            value = field.substr(2);
+        }
+        // Modifiers (printable, uid, year, ...) leave the format as it is; the last format wins.
+        for (const LogFormat candidate : kFormats) {
+            if (value == formatName(candidate)) format = candidate;
+        }
+    }
+    return format;
+}
+
 std::string timeSortKey(std::string_view time) {
     const std::vector<std::string_view> fields = words(time);
     if (fields.empty()) return {};

@@ -55,6 +55,14 @@ std::string_view withoutColour(std::string_view line, std::string& storage);
 // Takes the line apart. Never fails: a line with no prefix that is known is Raw.
 LogcatLine parseLogcatLine(std::string_view line);
 
+// Takes the line apart as a line of `format` (modifiers as in parseLogcatLine); nothing when it is
+// not one. Every line is one of the raw format.
+std::optional<LogcatLine> parseLogcatLineAs(std::string_view line, LogFormat format);
+
+// The format a logcat command line prints ("logcat -v threadtime -v printable -v uid -d *:v":
+// threadtime; logcat's default when no format is named); nothing when it is no logcat command.
+std::optional<LogFormat> logcatCommandFormat(std::string_view command);
+
 // A comparable form of a logcat time ("[YYYY-]MM-DD HH:MM:SS[.frac]" or seconds), so that the
 // first and last times of several inputs can be found; empty when the text is no time.
 std::string timeSortKey(std::string_view time);
