@@ -10,10 +10,12 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <nlohmann/json.hpp>
 
 #include "EventAssembler.h"
 #include "EventJson.h"
+#include "EventTable.h"
 #include "FatalCapture.h"
 #include "LibraryLogText.h"
 
@@ -184,6 +186,67 @@ TEST(CaptureCases, ZipBugreportIsReadAtItsMainEntry) {
     const ScanResult failed = scanFile(none);
     EXPECT_EQ(failed.report.error,
               none + ": expected a bugreport zip with a bugreport-*.txt entry; it holds notes.txt");
+}
+
+// The logd history a zip bugreport carries (FS/data/misc/logd/logcat*, oldest logcat.NNN first)
+// is read after the main entry, each entry its own log; its lines that the main entry holds too
+// (by their full text) are counted once, in the main entry. The table names entry:line.
+TEST(CaptureCases, PersistedLogHistoryIsReadAndEachLineCountedOnce) {
+    const auto outOfBound = [](MRect crop, std::int32_t pid, std::int64_t seconds) {
+        std::vector<LogEntry> entries =
+                captureEntries([&] { refineOutOfBound(0, 0, MSize{1920, 1080}, crop); }, pid, pid);
+        for (LogEntry& entry : entries) entry.seconds = seconds;
+        return entries;
+    };
+    const std::vector<LogEntry> live = outOfBound({-10, 20, 100, 50}, 1234, 1700000100);
+    const std::vector<LogEntry> older = outOfBound({-30, 20, 100, 50}, 50, 1700000000);
+    const std::vector<LogEntry> oldest = outOfBound({-40, 20, 100, 50}, 51, 1699999000);
+    const LogEntry chatty{4, "chatty", "uid=1047(cameraserver) CameraThread identical 3 lines", 1234, 1234, 1047,
+                          1700000101, 0};
+    std::vector<LogEntry> liveLines = live;
+    liveLines.push_back(chatty);
+    const std::string main = "== dumpstate: 2023-11-14 22:13:19\n"
+                             "------ SYSTEM LOG (logcat -v threadtime -v printable -v uid -d *:v) ------\n" +
+                             formatEntries(liveLines, {"threadtime", "printable", "uid"}) +
+                             "------ 0.512s was the duration of 'SYSTEM LOG' ------\n";
+    std::vector<LogEntry> current = older;
+    current.insert(current.end(), liveLines.begin(), liveLines.end());
+    const std::string path = makeZip({{"bugreport-d.txt", main},
+                                      {"FS/data/misc/logd/logcat", formatEntries(current, {"threadtime", "printable", "uid"})},
+                                      {"FS/data/misc/logd/logcat.002", formatEntries(oldest, {"threadtime", "printable", "uid"})},
+                                      {"FS/data/misc/logd/logcat.id", "1"},
+                                      {"main_entry.txt", "bugreport-d.txt"}});
+    const ScanResult result = scanFile(path);
+    EXPECT_EQ(result.report.error, "");
+    EXPECT_EQ(result.lines(), (std::vector<std::string>{"out-of-bound - {-10,20-100x50} -> {0,20-100x50} moved",
+                                                        "out-of-bound - {-40,20-100x50} -> {0,20-100x50} moved",
+                                                        "out-of-bound - {-30,20-100x50} -> {0,20-100x50} moved"}));
+    ASSERT_EQ(result.events.size(), 3u);
+    EXPECT_EQ(result.events[0].entry, "bugreport-d.txt");
+    EXPECT_EQ(result.events[0].section, "SYSTEM LOG");
+    EXPECT_EQ(result.events[1].entry, "FS/data/misc/logd/logcat.002");
+    EXPECT_EQ(result.events[2].entry, "FS/data/misc/logd/logcat");
+    EXPECT_EQ(result.events[2].lineNumbers, (std::vector<std::uint64_t>{1, 2}));
+    EXPECT_EQ(result.events[2].section, "");
+    EXPECT_EQ(result.report.history,
+              (std::vector<std::string>{"FS/data/misc/logd/logcat.002", "FS/data/misc/logd/logcat"}));
+    EXPECT_EQ(result.report.repeatedLines, 3u) << "the two lines of the live move and the chatty line";
+    EXPECT_EQ(result.report.libraryLines, 6u);
+    EXPECT_EQ(result.report.chattyLines, 1u);
+    EXPECT_EQ(result.report.droppedLines, 3u);
+    EXPECT_EQ(result.report.boots, 1u) << "the history read after the live log is no reboot";
+
+    // The LINE column names the entry and its line, in a zip; the file's name and line otherwise.
+    std::ostringstream table;
+    logread::EventTableWriter writer(table);
+    for (const logread::CorrectionEvent& event : result.events) writer.event(event);
+    EXPECT_NE(table.str().find("\nbugreport-d.txt:3 "), std::string::npos) << table.str();
+    EXPECT_NE(table.str().find("\nFS/data/misc/logd/logcat:1 "), std::string::npos) << table.str();
+    const ScanResult text = scanText(formatEntries(live, {"threadtime"}));
+    std::ostringstream plain;
+    logread::EventTableWriter plainWriter(plain);
+    plainWriter.event(text.events.at(0));
+    EXPECT_NE(plain.str().find("\n1 "), std::string::npos) << plain.str();
 }
 
 TEST(CaptureCases, GzipMembersReadAsOneStream) {

@@ -72,7 +72,9 @@ std::string rowOf(const CorrectionEvent& event) {
         return croputil::shownInFull(
                 std::string_view(text).substr(0, 2 * EventHtmlCollector::kMaxCellBytes));
     };
+    // In a zip, the entry and its line: the line numbers are the entry's.
     row += cell(shownInFull(event.input) + ":" +
+                (event.entry.empty() ? std::string() : shownInFull(event.entry) + ":") +
                 (event.lineNumbers.empty() ? "-" : std::to_string(event.lineNumbers.front())));
     row += cell(event.time.empty() ? "-" : shownInFull(event.time));
     row += cell(shownInFull(threadText(event)));

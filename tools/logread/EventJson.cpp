@@ -132,6 +132,8 @@ Json inputJson(const InputReport& input) {
             {"droppedLines", input.droppedLines},
             {"sections", input.sections},
             {"outOfFormatLines", input.outOfFormatLines},
+            {"history", input.history},
+            {"repeatedLines", input.repeatedLines},
             {"boots", input.boots},
             {"formats", formats},
             {"error", input.error.empty() ? Json(nullptr) : Json(input.error)},

@@ -64,8 +64,10 @@ void EventTableWriter::event(const CorrectionEvent& event) {
         mOut << "CHANGE\n";
         mHeaderWritten = true;
     }
-    column(mOut, event.lineNumbers.empty() ? "-" : std::to_string(event.lineNumbers.front()),
-           kLineWidth);
+    // In a zip, the entry and its line: the line numbers are the entry's.
+    const std::string line =
+            event.lineNumbers.empty() ? "-" : std::to_string(event.lineNumbers.front());
+    column(mOut, event.entry.empty() ? line : shownInFull(event.entry) + ":" + line, kLineWidth);
     column(mOut, event.time.empty() ? "-" : shownInFull(event.time), kTimeWidth);
     column(mOut, shownInFull(threadText(event)), kThreadWidth);
     column(mOut, operationName(event.operation), kOperationWidth);

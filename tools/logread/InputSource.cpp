@@ -291,6 +291,18 @@ OpenedInput openZip(int fd, const std::string& path, std::uint64_t totalBytes) {
     return opened;
 }
 
+zip_t* openArchive(const std::string& path) {
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+    if (archive != nullptr) return archive;
+    zip_error_t zipError;
+    zip_error_init_with_code(&zipError, error);
+    const std::string message =
+            path + ": not a readable zip archive (" + zip_error_strerror(&zipError) + ")";
+    zip_error_fini(&zipError);
+    throw InputError(message);
+}
+
 #else
 // Built without libzip (the Android.bp build): the text entry is read through a pipe instead.
 [[noreturn]] void refuseZip(const std::string& path) {
@@ -303,6 +315,53 @@ OpenedInput openZip(int fd, const std::string& path, std::uint64_t totalBytes) {
 #endif
 
 }  // namespace
+
+std::vector<std::string> zipEntryNames(const std::string& path, const std::string& prefix) {
+    std::vector<std::string> names;
+#ifdef ZYRCAM_LOGREAD_ZIP
+    zip_t* archive = openArchive(path);
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), 0);
+        if (name != nullptr && std::string(name).compare(0, prefix.size(), prefix) == 0) {
+            names.emplace_back(name);
+        }
+    }
+    zip_discard(archive);
+#else
+    (void)path;
+    (void)prefix;
+#endif
+    return names;
+}
+
+OpenedInput openZipEntry(const std::string& path, const std::string& entry) {
+#ifdef ZYRCAM_LOGREAD_ZIP
+    zip_t* archive = openArchive(path);
+    zip_stat_t stat;
+    zip_file_t* file = zip_stat(archive, entry.c_str(), 0, &stat) == 0
+                               ? zip_fopen(archive, entry.c_str(), 0)
+                               : nullptr;
+    if (file == nullptr) {
+        const std::string message =
+                path + ": cannot open the zip entry " + entry + " (" + zip_strerror(archive) + ")";
+        zip_discard(archive);
+        throw InputError(message);
+    }
+    OpenedInput opened;
+    opened.name = path;
+    opened.entry = entry;
+    opened.compression = "zip";
+    opened.totalBytes = (stat.valid & ZIP_STAT_COMP_SIZE) != 0 ? stat.comp_size : 0;
+    opened.source =
+            std::make_unique<ZipEntrySource>(archive, file, path + ": " + entry, opened.totalBytes,
+                                             (stat.valid & ZIP_STAT_SIZE) != 0 ? stat.size : 0);
+    return opened;
+#else
+    (void)entry;
+    refuseZip(path);
+#endif
+}
 
 void checkInput(const std::string& path) {
     if (path == "-") return;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace zyrcam::logread {
 
@@ -45,6 +46,15 @@ void checkInput(const std::string& path);
 // opens it (the open waits for it). A zip, only from a regular file, is read at its main bugreport
 // entry: the one main_entry.txt names, else the largest bugreport-*.txt. Throws InputError.
 OpenedInput openInput(const std::string& path);
+
+// The names of the entries of the zip archive at `path` that start with `prefix`, in the archive's
+// order; none when it is no zip archive or the build reads none. Throws InputError only for a zip
+// archive that cannot be read.
+std::vector<std::string> zipEntryNames(const std::string& path, const std::string& prefix);
+
+// The entry `entry` of the zip archive at `path`, read as openInput reads the main one. Throws
+// InputError.
+OpenedInput openZipEntry(const std::string& path, const std::string& entry);
 
 }  // namespace zyrcam::logread
 

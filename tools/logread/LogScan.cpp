@@ -1,6 +1,9 @@
 #include "LogScan.h"
 
+#include <algorithm>
 #include <charconv>
+#include <functional>
+#include <unordered_set>
 
 #include "EventAssembler.h"
 #include "EventReview.h"
@@ -68,13 +71,40 @@ std::optional<SectionLine> sectionLine(std::string_view text) {
 class Scan {
 public:
     Scan(InputReport& report, const ScanOptions& options, const EventSink& sink)
-        : mReport(report),
-          mOptions(options),
-          mSink(sink),
-          mAssembler(report.name,
-                     [this](CorrectionEvent&& event) { finishEvent(std::move(event)); }) {}
+        : mReport(report), mOptions(options), mSink(sink), mAssembler(newAssembler()) {}
+
+    // The persisted logd history of a zip, after its main entry: each entry its own log, its
+    // lines that the main entry held skipped.
+    void runHistory(const std::vector<std::string>& entries) {
+        for (const std::string& entry : entries) {
+            mAssembler->finish();
+            mDoneNotAttributable += mAssembler->notAttributable();
+            if (!mNotAttributableFormat)
+                mNotAttributableFormat = mAssembler->notAttributableFormat();
+            mDoneBoots += mAssembler->boots();
+            mAssembler = newAssembler();
+            mSections.clear();
+            mSectionFormat.reset();
+            mEntry = entry;
+            mHistory = true;
+            try {
+                OpenedInput input = openZipEntry(mReport.name, entry);
+                mReport.history.push_back(entry);
+                LineReader reader(*input.source, mOptions.bufferBytes);
+                Line line;
+                while (reader.next(line)) look(reader, line);
+                mReport.lines += reader.lineCount();
+            } catch (const InputError& error) {
+                if (mReport.error.empty()) mReport.error = error.what();
+            }
+        }
+    }
+
+    // The history entries are keyed by the lines of the main entry.
+    void keepLineKeys() { mKeepKeys = true; }
 
     void run(OpenedInput& input) {
+        mEntry = input.entry;
         LineReader reader(*input.source, mOptions.bufferBytes);
         Line line;
         bool untagged = false;  // thread or raw lines seen: every line must be looked at
@@ -99,15 +129,35 @@ public:
     }
 
     void finish() {
-        mAssembler.finish();
-        mReport.notAttributableLines = mAssembler.notAttributable();
-        if (mAssembler.notAttributableFormat()) {
-            mReport.notAttributableFormat = formatName(*mAssembler.notAttributableFormat());
+        mAssembler->finish();
+        mReport.notAttributableLines = mDoneNotAttributable + mAssembler->notAttributable();
+        if (!mNotAttributableFormat) mNotAttributableFormat = mAssembler->notAttributableFormat();
+        if (mNotAttributableFormat) {
+            mReport.notAttributableFormat = formatName(*mNotAttributableFormat);
         }
-        mReport.boots = mAssembler.boots() + 1;
+        mReport.boots = mDoneBoots + mAssembler->boots() + 1;
     }
 
 private:
+    std::unique_ptr<EventAssembler> newAssembler() {
+        return std::make_unique<EventAssembler>(
+                mReport.name, [this](CorrectionEvent&& event) { finishEvent(std::move(event)); });
+    }
+
+    // A line of the main entry is kept (by its full text's hash) for the history; one of the
+    // history that the main entry held is counted as repeated: true when it is to be skipped.
+    bool repeated(std::string_view fullText) {
+        if (!mKeepKeys) return false;
+        const std::size_t key = std::hash<std::string_view>()(fullText);
+        if (!mHistory) {
+            mKeys.insert(key);
+            return false;
+        }
+        if (mKeys.count(key) == 0) return false;
+        ++mReport.repeatedLines;
+        return true;
+    }
+
     // An input that failed part-way, or whose last line has no line end, was read in part.
     void noteCut(const LineReader& reader) {
         if (reader.readError().empty() && !reader.endedInsideLine()) return;
@@ -168,7 +218,9 @@ private:
                      first = false) {
                     if (first && parsed.tag == kChattyTag) firstLine = std::string(skipped.text);
                 }
-                if (parsed.tag == kChattyTag) chatty(parsed, firstLine);
+                if (parsed.tag == kChattyTag && !repeated(std::string(text) + "\n" + firstLine)) {
+                    chatty(parsed, firstLine);
+                }
                 return false;
             }
             // The message follows the header, up to a blank line.
@@ -182,8 +234,17 @@ private:
                 std::string messageText(withoutColour(messageLine.text, mColourless));
                 LogcatLine entry = headerLine;
                 entry.message = messageText;
+                if (matchLibraryMessage(messageText) && repeated(header + "\n" + messageText)) {
+                    continue;
+                }
                 library(entry, messageLine.number);
             }
+            return false;
+        }
+        if (mKeepKeys &&
+            (parsed.tag == kChattyTag || parsed.tag == kLibraryTag ||
+             (parsed.format == LogFormat::Thread && matchLibraryMessage(parsed.message))) &&
+            repeated(text)) {
             return false;
         }
         if (parsed.hasTag) {
@@ -206,7 +267,7 @@ private:
         if (!message) return false;
         ++mReport.libraryLines;
         ++mReport.formats[formatName(line.format)];
-        mAssembler.add(line, *message, line.message, number);
+        mAssembler->add(line, *message, line.message, number);
         return true;
     }
 
@@ -216,12 +277,12 @@ private:
         if (!count) return;
         ++mReport.chattyLines;
         mReport.droppedLines += count.value_or(0);
-        mAssembler.linesLost(line.pid);
+        mAssembler->linesLost(line.pid);
     }
 
     void enterSection(const SectionLine& section, std::uint64_t lineNumber) {
         // Each section is its own log (LAST LOGCAT is the boot before): no pair spans two.
-        mAssembler.linesLost(std::nullopt);
+        mAssembler->linesLost(std::nullopt);
         mSectionFormat = section.end ? std::nullopt : section.format;
         // A format without a tag is read line by line: the tag search would pass its lines by.
         if (mSectionFormat &&
@@ -247,7 +308,7 @@ private:
 
     void finishEvent(CorrectionEvent&& event) {
         if (!mOptions.filter.passes(event)) return;
-        event.entry = mReport.entry;
+        event.entry = mEntry;
         if (!mSections.empty() && !event.lineNumbers.empty()) {
             event.section = sectionAt(event.lineNumbers.front());
         }
@@ -260,7 +321,14 @@ private:
     InputReport& mReport;
     const ScanOptions& mOptions;
     const EventSink& mSink;
-    EventAssembler mAssembler;
+    std::unique_ptr<EventAssembler> mAssembler;
+    std::uint64_t mDoneNotAttributable = 0;  // of the logs read before the current one
+    std::optional<LogFormat> mNotAttributableFormat;
+    unsigned mDoneBoots = 0;
+    std::string mEntry;     // the entry being read
+    bool mHistory = false;  // reading the persisted history
+    bool mKeepKeys = false;
+    std::unordered_set<std::size_t> mKeys;  // hashes of the main entry's lines
     std::string mColourless;
     bool mBugreport = false;                  // dumpstate's header seen
     std::optional<LogFormat> mSectionFormat;  // the format the current section's header names
@@ -301,6 +369,31 @@ std::vector<std::string> inputNotes(const InputReport& report) {
     return notes;
 }
 
+// logd's persisted logs in a zip bugreport, oldest first: logcat.NNN from the highest number down,
+// then logcat.
+std::vector<std::string> persistedHistory(const OpenedInput& input) {
+    if (input.compression != "zip") return {};
+    static const std::string kPrefix = "FS/data/misc/logd/logcat";
+    std::vector<std::pair<long, std::string>> found;
+    for (const std::string& name : zipEntryNames(input.name, kPrefix)) {
+        const std::string rest = name.substr(kPrefix.size());
+        long number = -1;
+        if (rest.size() > 1 && rest[0] == '.' &&
+            std::all_of(rest.begin() + 1, rest.end(),
+                        [](char c) { return c >= '0' && c <= '9'; })) {
+            number = std::strtol(rest.c_str() + 1, nullptr, 10);
+        } else if (!rest.empty()) {
+            continue;
+        }
+        found.emplace_back(number, name);
+    }
+    std::sort(found.begin(), found.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<std::string> names;
+    for (auto& [number, name] : found) names.push_back(std::move(name));
+    return names;
+}
+
 InputReport scanInput(const std::string& path, const ScanOptions& options, const EventSink& sink) {
     InputReport report;
     report.name = path;
@@ -309,7 +402,10 @@ InputReport scanInput(const std::string& path, const ScanOptions& options, const
         OpenedInput input = openInput(path);
         report.entry = input.entry;
         report.compression = input.compression;
+        const std::vector<std::string> history = persistedHistory(input);
+        if (!history.empty()) scan.keepLineKeys();
         scan.run(input);
+        scan.runHistory(history);
     } catch (const InputError& error) {
         report.error = error.what();
         scan.finish();

@@ -59,6 +59,11 @@ struct InputReport {
     // Lines with the library's tag or messages inside a section that are not of the format its
     // header names (a spliced or garbled capture): not read.
     std::uint64_t outOfFormatLines = 0;
+    // The persisted logd history of a zip bugreport read after its main entry (oldest first), and
+    // its lines of the library (or logd's chatty lines) that the main entry holds too, by their
+    // full text: counted once, in the main entry.
+    std::vector<std::string> history;
+    std::uint64_t repeatedLines = 0;
     unsigned boots = 1;  // times that went back start a new boot
 };
 
