@@ -331,7 +331,15 @@ void EventAssembler::linesLost(std::optional<std::int64_t> pid) {
             continue;
         }
         for (std::uint64_t sequence : it->second.open) {
-            if (Slot* waiting = slot(sequence)) waiting->complete = true;
+            Slot* waiting = slot(sequence);
+            if (waiting == nullptr) continue;
+            waiting->complete = true;
+            // Without thread ids, the partner of a line that leaves here may still come: it is
+            // then one of the candidates of a later closing line, which pairs with none.
+            if (it->first.second == -1) {
+                auto& contested = it->second.contested[waiting->kind];
+                contested = {contested.first + 1, mNextSequence};
+            }
         }
         it->second.open.clear();
         it = it->second.contested.empty() ? mThreads.erase(it) : std::next(it);

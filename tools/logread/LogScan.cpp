@@ -216,7 +216,10 @@ private:
                 std::string firstLine;
                 for (bool first = true; reader.next(skipped) && !skipped.text.empty();
                      first = false) {
-                    if (first && parsed.tag == kChattyTag) firstLine = std::string(skipped.text);
+                    if (first && parsed.tag == kChattyTag) {
+                        std::string storage;  // `text` lies in mColourless
+                        firstLine = std::string(withoutColour(skipped.text, storage));
+                    }
                 }
                 if (parsed.tag == kChattyTag && !repeated(std::string(text) + "\n" + firstLine)) {
                     chatty(parsed, firstLine);
@@ -253,7 +256,20 @@ private:
             if (!library(parsed, line.number)) ++mReport.otherTaggedLines;
             return false;
         }
-        if (parsed.format == LogFormat::Thread) return library(parsed, line.number);
+        if (parsed.format == LogFormat::Thread) {
+            // No tag: logd's chatty line is told by its message alone.
+            if (chattyCount(parsed.message)) {
+                chatty(parsed, parsed.message);
+                return false;
+            }
+            // A -v process line with a uid that lost its end lost its "  (tag)" too and reads as
+            // a thread line with the uid as pid: a cut line of this form is not read.
+            if ((line.unterminated || line.cut) && !mSectionFormat) {
+                if (matchLibraryMessage(parsed.message)) ++mReport.unattributedLines;
+                return false;
+            }
+            return library(parsed, line.number);
+        }
         // Raw: the message of the library may be there, but nothing tells whose it is.
         if (matchLibraryMessage(parsed.message)) {
             ++mReport.unattributedLines;
