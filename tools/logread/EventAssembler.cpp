@@ -252,9 +252,10 @@ void EventAssembler::addWithoutThread(const Key& key, const LogcatLine& line,
     waiting.open.erase(std::remove_if(waiting.open.begin(), waiting.open.end(),
                                       [&](std::uint64_t s) { return slot(s) == nullptr; }),
                        waiting.open.end());
-    for (auto it = waiting.contested.begin(); it != waiting.contested.end();) {
-        it = mNextSequence - it->second.second > kWindow ? waiting.contested.erase(it)
-                                                         : std::next(it);
+    for (auto* marks : {&waiting.contested, &waiting.lost}) {
+        for (auto it = marks->begin(); it != marks->end();) {
+            it = mNextSequence - it->second.second > kWindow ? marks->erase(it) : std::next(it);
+        }
     }
     if (isOpening(message.kind)) {
         open(line, message, messageText, lineNumber, false, key);
@@ -272,10 +273,14 @@ void EventAssembler::addWithoutThread(const Key& key, const LogcatLine& line,
                 candidates.push_back(sequence);
             }
         }
+        // An opening line that left with lines the device did not keep may be the partner of
+        // any closing line of its kind in the window: one alone still makes its own row, one
+        // beside candidates makes none.
+        const bool lost = waiting.lost.count(opening) > 0;
         auto contested = waiting.contested.find(opening);
         const std::uint64_t earlier =
                 contested != waiting.contested.end() ? contested->second.first : 0;
-        if (candidates.size() == 1 && earlier == 0) {
+        if (candidates.size() == 1 && earlier == 0 && !lost) {
             attach(*slot(candidates.front()), message, messageText, lineNumber);
             waiting.open.erase(
                     std::find(waiting.open.begin(), waiting.open.end(), candidates.front()));
@@ -302,7 +307,9 @@ void EventAssembler::addWithoutThread(const Key& key, const LogcatLine& line,
     } else {
         openAlone(line, message, messageText, lineNumber, key);
     }
-    if (waiting.open.empty() && waiting.contested.empty()) mThreads.erase(key);
+    if (waiting.open.empty() && waiting.contested.empty() && waiting.lost.empty()) {
+        mThreads.erase(key);
+    }
 }
 
 void EventAssembler::add(const LogcatLine& line, const LibraryMessage& message,
@@ -337,12 +344,13 @@ void EventAssembler::linesLost(std::optional<std::int64_t> pid) {
             // Without thread ids, the partner of a line that leaves here may still come: it is
             // then one of the candidates of a later closing line, which pairs with none.
             if (it->first.second == -1) {
-                auto& contested = it->second.contested[waiting->kind];
-                contested = {contested.first + 1, mNextSequence};
+                auto& lost = it->second.lost[waiting->kind];
+                lost = {lost.first + 1, mNextSequence};
             }
         }
         it->second.open.clear();
-        it = it->second.contested.empty() ? mThreads.erase(it) : std::next(it);
+        it = it->second.contested.empty() && it->second.lost.empty() ? mThreads.erase(it)
+                                                                     : std::next(it);
     }
     release();
 }
@@ -360,7 +368,9 @@ void EventAssembler::release() {
         if (auto thread = mThreads.find(front.key); thread != mThreads.end()) {
             std::vector<std::uint64_t>& open = thread->second.open;
             open.erase(std::remove(open.begin(), open.end(), front.event.sequence), open.end());
-            if (open.empty() && thread->second.contested.empty()) mThreads.erase(thread);
+            if (open.empty() && thread->second.contested.empty() && thread->second.lost.empty()) {
+                mThreads.erase(thread);
+            }
         }
         CorrectionEvent event = std::move(front.event);
         const bool dropped = front.dropped;

@@ -100,6 +100,9 @@ private:
         // Lines of this process that were the partners' candidates of a closing line that could
         // not be told apart, per opening kind: a later closing line of that kind may be theirs.
         std::map<MessageKind, std::pair<std::uint64_t, std::uint64_t>> contested;  // count, since
+        // Opening lines that left when lines of the process were lost (formats without thread
+        // ids), per kind: a later closing line of that kind may be theirs.
+        std::map<MessageKind, std::pair<std::uint64_t, std::uint64_t>> lost;  // count, since
     };
 
     Slot* slot(std::uint64_t sequence);
