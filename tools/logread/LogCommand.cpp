@@ -468,7 +468,7 @@ private:
         run.report = scanInput(mInputs[index], scanOptions, [&](CorrectionEvent&& event) {
             run.summary.add(event);
             if (run.html) collect(*run.html, event);
-            if (++mRowsSeen == mRowWanted) mPicture = eventSvg(event);
+            if (mRowWanted > 0 && ++mRowsSeen == mRowWanted) mPicture = eventSvg(event);
             if (!mOptions.summaryOnly) sink(std::move(event));
         });
     }
