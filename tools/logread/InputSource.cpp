@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef ZYRCAM_LOGREAD_GZIP
 #include <zlib.h>
+#endif
 #ifdef ZYRCAM_LOGREAD_ZIP
 #include <zip.h>
 #endif
@@ -18,7 +20,7 @@ namespace zyrcam::logread {
 
 namespace {
 
-constexpr std::size_t kCompressedChunk = 256 * 1024;
+[[maybe_unused]] constexpr std::size_t kCompressedChunk = 256 * 1024;
 
 std::string systemError(const std::string& path, const char* what) {
     return path + ": " + what + ": " + std::strerror(errno);
@@ -80,6 +82,7 @@ private:
     std::uint64_t mConsumed = 0;
 };
 
+#ifdef ZYRCAM_LOGREAD_GZIP
 // gzip data over another source; several gzip members one after another read as one stream.
 class GzipSource final : public ByteSource {
 public:
@@ -160,6 +163,13 @@ private:
     bool mMemberOpen = false;
     bool mFinished = false;
 };
+#else
+// Built without zlib (the WebAssembly build, whose page unpacks gzip files itself).
+[[noreturn]] void refuseGzip(const std::string& path) {
+    throw InputError(path + ": this build of croputil reads no gzip files (built without zlib); "
+                     "give it the uncompressed text");
+}
+#endif
 
 #ifdef ZYRCAM_LOGREAD_ZIP
 // One entry of a zip archive, decompressed by libzip as it is read.
@@ -415,8 +425,12 @@ OpenedInput openInput(const std::string& path) {
     opened.totalBytes = totalBytes;
     if (magic.size() >= 2 && static_cast<unsigned char>(magic[0]) == 0x1f &&
         static_cast<unsigned char>(magic[1]) == 0x8b) {
+#ifdef ZYRCAM_LOGREAD_GZIP
         opened.compression = "gzip";
         opened.source = std::make_unique<GzipSource>(std::move(file), path);
+#else
+        refuseGzip(path);
+#endif
     } else {
         opened.source = std::move(file);
     }
