@@ -4,11 +4,13 @@
 // throwing out of the library: feature/common/croputils/log/LogFrame.h). What the caller gets is
 // what the child process gives it: the same payload, assertion message and standard error.
 #include <android/log.h>
+#include <fcntl.h>
 #include <unistd.h>
 #include <zyrcam/logstate/AssertionRoute.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -52,14 +54,32 @@ std::string readAll(std::FILE* file) {
 // Standard error into a temporary file for the scope's life.
 class StderrCollector {
 public:
-    StderrCollector() : mFile(std::tmpfile()) {
-        if (mFile == nullptr) return;
-        std::fflush(stderr);
-        mSaved = dup(STDERR_FILENO);
-        if (mSaved < 0 || dup2(fileno(mFile), STDERR_FILENO) < 0) {
-            std::fclose(mFile);
-            mFile = nullptr;
+    // A named temporary file (tmpfile() finds no folder under Node's host file system).
+    StderrCollector() : mFile(nullptr) {
+        // Named by a count: mkstemp's random names repeat in a page whose clock is frozen.
+        static unsigned sCount = 0;
+        int fd = -1;
+        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+            const std::string name = "/tmp/croputil-stderr-" + std::to_string(getpid()) + "-" +
+                                     std::to_string(sCount++);
+            fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+            if (fd >= 0) unlink(name.c_str());
         }
+        if (fd < 0) return;
+        mFile = fdopen(fd, "w+");
+        if (mFile == nullptr) {
+            close(fd);
+            return;
+        }
+        std::fflush(stderr);
+        // Under Node's host file system (croputil.js) standard error cannot be duplicated: there
+        // it is written through as it comes, and nothing is collected.
+        mSaved = dup(STDERR_FILENO);
+        if (mSaved >= 0 && dup2(fileno(mFile), STDERR_FILENO) < 0) {
+            close(mSaved);
+            mSaved = -1;
+        }
+        mCollecting = mSaved >= 0;
     }
     ~StderrCollector() {
         restore();
@@ -72,7 +92,7 @@ public:
 
     std::string take() {
         restore();
-        return mFile != nullptr ? readAll(mFile) : std::string();
+        return mFile != nullptr && mCollecting ? readAll(mFile) : std::string();
     }
 
 private:
@@ -87,6 +107,7 @@ private:
 
     std::FILE* mFile;
     int mSaved = -1;
+    bool mCollecting = false;
 };
 
 }  // namespace
