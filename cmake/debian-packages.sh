@@ -20,6 +20,10 @@ HOST_PACKAGES=(cmake g++ make pkg-config binutils android-liblog-dev libgtest-de
                python3-pandas python3-mypy
                "${ANDROID_BP_PACKAGES[@]}" "${LOGREAD_PACKAGES[@]}")
 
+# The WebAssembly build, its differential test (natively with clang 14 too) and its page's test
+# (cmake --preset wasm; tests/run-all.sh wasm). emscripten's optimizer loads node-acorn.
+WASM_PACKAGES=(emscripten nodejs node-acorn clang-14 chromium)
+
 # The Python package's installs from the clone (docs/python.md).
 PYTHON_PACKAGE_PACKAGES=(python3-pip python3-setuptools python3-venv python3-wheel)
 

@@ -17,7 +17,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
 jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
-STAGES=(host bench python_package host_clang arm64_gcc arm64_clang asan tsan fuzz)
+STAGES=(host bench python_package host_clang arm64_gcc arm64_clang asan tsan fuzz wasm)
 
 # HOST_PACKAGES, log and install_packages.
 # shellcheck source=cmake/debian-packages.sh
@@ -234,6 +234,26 @@ stage_fuzz() {
              "or the run with FUZZ_SEED=${seed} tests/run-all.sh fuzz" >&2
         exit 1
     fi
+}
+
+# The WebAssembly build (Debian's emscripten): the library and croputil under Node, compared call
+# for call with a native clang build of the library (10^6 calls, 10^7 float patterns and the
+# fixed-point writer's ties), and croputil.html in headless Chromium, compared with the host
+# stage's native croputil when that stage ran first (with croputil.js otherwise).
+stage_wasm() {
+    install_packages "${HOST_PACKAGES[@]}" "${WASM_PACKAGES[@]}"
+    local native
+    native="$(build_dir ci)/tools/croputil"
+    log "Preset wasm: configure"
+    if [ -x "$native" ]; then
+        cmake --preset wasm -DZYRCAM_PAGE_CROPUTIL="$native" >/dev/null
+    else
+        cmake --preset wasm -UZYRCAM_PAGE_CROPUTIL >/dev/null
+    fi
+    log "Preset wasm: build"
+    cmake --build --preset wasm -j "$jobs"
+    log "Preset wasm: test"
+    ctest --preset wasm -j "$jobs"
 }
 
 selected=("$@")
