@@ -238,12 +238,13 @@ stage_fuzz() {
 
 # The WebAssembly build (Debian's emscripten): the library and croputil under Node, compared call
 # for call with a native clang build of the library (10^6 calls, 10^7 float patterns and the
-# fixed-point writer's ties), and croputil.html in headless Chromium, compared with the host
-# stage's native croputil when that stage ran first (with croputil.js otherwise).
+# fixed-point writer's ties), and croputil.html in headless Chromium, compared with the host_clang
+# stage's native croputil when that stage ran first (with croputil.js otherwise). Not with the GCC
+# build's: GCC and clang give a log site that spans lines different line numbers (#370 and #371).
 stage_wasm() {
     install_packages "${HOST_PACKAGES[@]}" "${WASM_PACKAGES[@]}"
     local native
-    native="$(build_dir ci)/tools/croputil"
+    native="$(build_dir host-clang)/tools/croputil"
     log "Preset wasm: configure"
     if [ -x "$native" ]; then
         cmake --preset wasm -DZYRCAM_PAGE_CROPUTIL="$native" >/dev/null
