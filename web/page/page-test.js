@@ -25,7 +25,7 @@
     await page.update();
     const before = page.readForm().crop;
     const picture = document.getElementById("picture");
-    const box = document.querySelector("#picture g.input rect.box").getBoundingClientRect();
+    const box = page.inputBox().getBoundingClientRect();
     const at = (x, y, type) => picture.dispatchEvent(new PointerEvent(type, {
         clientX: x, clientY: y, pointerId: 1, bubbles: true, isPrimary: true, pointerType: "mouse"}));
     const frame = () => new Promise((resolve) => setTimeout(resolve, 50));
@@ -39,7 +39,7 @@
     at(box.right + 40, box.top + box.height / 2, "pointerup");
     await frame();
     const afterEdge = page.readForm().crop;
-    const moved = document.querySelector("#picture g.input rect.box").getBoundingClientRect();
+    const moved = page.inputBox().getBoundingClientRect();
     at(moved.left + moved.width / 2, moved.top + moved.height / 2, "pointerdown");
     at(moved.left + moved.width / 2, moved.top + moved.height / 2 + 30, "pointermove");
     await frame();

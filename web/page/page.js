@@ -129,10 +129,12 @@ async function update() {
 }
 
 // ---- Dragging the crop on the picture ----
-// The picture's frame box is the frame at the panel's scale; the input box is the crop.
+// The picture's first panel is the overview: its frame box is the frame at the panel's scale, its
+// dashed "before" box the crop as it came in.
+function inputBox() { return document.querySelector("#picture rect.before"); }
 function pictureGeometry() {
-  const frame = document.querySelector("#picture g.frame rect.box");
-  const input = document.querySelector("#picture g.input rect.box");
+  const frame = document.querySelector("#picture rect.frame");
+  const input = inputBox();
   if (!frame || !input) return null;
   const svg = document.querySelector("#picture svg");
   const toSvg = svg.getScreenCTM().inverse();
@@ -320,7 +322,7 @@ function onDrop(event) {
   if (file) readLog(file);
 }
 
-window.croputilPage = {update, runRequest, readLog, requestArgs, readForm, writeForm};
+window.croputilPage = {inputBox, update, runRequest, readLog, requestArgs, readForm, writeForm};
 window.addEventListener("DOMContentLoaded", () => {
   loadFragment();
   for (const name of FIELDS) $(name).addEventListener("input", update);
