@@ -2,8 +2,8 @@
 // standard error and exit status handed back as JSON. The page and its worker write the inputs
 // (a pasted geometry file, a dropped capture) into the module's in-memory files first.
 #include <emscripten.h>
-#include <nlohmann/json.hpp>
 
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>

@@ -166,7 +166,8 @@ private:
 #else
 // Built without zlib (the WebAssembly build, whose page unpacks gzip files itself).
 [[noreturn]] void refuseGzip(const std::string& path) {
-    throw InputError(path + ": this build of croputil reads no gzip files (built without zlib); "
+    throw InputError(path +
+                     ": this build of croputil reads no gzip files (built without zlib); "
                      "give it the uncompressed text");
 }
 #endif

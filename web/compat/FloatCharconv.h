@@ -3,9 +3,9 @@
 // only (web/CMakeLists.txt); every other build uses its library's own. They follow the standard's
 // rules for what the project calls:
 // - from_chars, general format: an optional '-', then "inf", "infinity", "nan", "nan(chars)" in any
-//   case, or decimal digits with an optional point and exponent; no '+', no blanks, no hex. The value
-//   is the correctly rounded one (musl's strtod); a value beyond the range, or a non-zero one that
-//   rounds to zero, is result_out_of_range and leaves `value` as it was.
+//   case, or decimal digits with an optional point and exponent; no '+', no blanks, no hex. The
+//   value is the correctly rounded one (musl's strtod); a value beyond the range, or a non-zero one
+//   that rounds to zero, is result_out_of_range and leaves `value` as it was.
 // - to_chars in fixed notation at a precision: printf's "%.*f" (exact in musl).
 // - to_chars without a format: the shortest digits that read back to the same value, in fixed or
 //   scientific notation, whichever is shorter (fixed on a tie); "inf", "-inf", "nan", "-nan".
@@ -49,7 +49,8 @@ std::from_chars_result fromChars(const char* first, const char* last, T& value) 
         p += 3;
         if (p < last && *p == '(') {
             const char* q = p + 1;
-            while (q < last && (isDigit(*q) || (lower(*q) >= 'a' && lower(*q) <= 'z') || *q == '_')) ++q;
+            while (q < last && (isDigit(*q) || (lower(*q) >= 'a' && lower(*q) <= 'z') || *q == '_'))
+                ++q;
             if (q < last && *q == ')') p = q + 1;
         }
         value = negative ? -static_cast<T>(NAN) : static_cast<T>(NAN);
@@ -76,8 +77,9 @@ std::from_chars_result fromChars(const char* first, const char* last, T& value) 
     (void)digits;
     const double parsed = std::strtod(text.c_str(), nullptr);
     const T rounded = static_cast<T>(sizeof(T) == sizeof(float) ? std::strtof(text.c_str(), nullptr)
-                                                               : parsed);
-    if (std::isinf(rounded) || (rounded == 0 && nonZero)) return {p, std::errc::result_out_of_range};
+                                                                : parsed);
+    if (std::isinf(rounded) || (rounded == 0 && nonZero))
+        return {p, std::errc::result_out_of_range};
     value = rounded;
     return {p, std::errc()};
 }
@@ -98,9 +100,9 @@ std::to_chars_result toCharsShortest(char* first, char* last, T value) {
         for (int digits = 1; digits <= maxDigits; ++digits) {
             std::snprintf(scientific, sizeof scientific, "%.*e", digits - 1,
                           static_cast<double>(value));
-            const T back = static_cast<T>(sizeof(T) == sizeof(float)
-                                                  ? std::strtof(scientific, nullptr)
-                                                  : std::strtod(scientific, nullptr));
+            const T back =
+                    static_cast<T>(sizeof(T) == sizeof(float) ? std::strtof(scientific, nullptr)
+                                                              : std::strtod(scientific, nullptr));
             if (back == value) break;
         }
         std::string s(scientific);

@@ -59,51 +59,89 @@ public:
     std::uint32_t below(std::uint32_t n) { return static_cast<std::uint32_t>(next() % n); }
 
     std::int32_t integer() {
-        static const std::int32_t kSpecial[] = {0, 1, -1, 2, INT32_MIN, INT32_MAX, INT32_MIN + 1,
-                                                INT32_MAX - 1, 16777216, 16777217, -16777217,
-                                                1920, 1080, 4000, 3000, 640, 480};
+        static const std::int32_t kSpecial[] = {0,
+                                                1,
+                                                -1,
+                                                2,
+                                                INT32_MIN,
+                                                INT32_MAX,
+                                                INT32_MIN + 1,
+                                                INT32_MAX - 1,
+                                                16777216,
+                                                16777217,
+                                                -16777217,
+                                                1920,
+                                                1080,
+                                                4000,
+                                                3000,
+                                                640,
+                                                480};
         switch (below(4)) {
-        case 0: return kSpecial[below(sizeof kSpecial / sizeof kSpecial[0])];
-        case 1: return static_cast<std::int32_t>(static_cast<std::uint32_t>(next()));
-        case 2: return static_cast<std::int32_t>(below(8001)) - 2000;
-        default: return static_cast<std::int32_t>(static_cast<std::uint32_t>(next()) >> below(32));
+            case 0:
+                return kSpecial[below(sizeof kSpecial / sizeof kSpecial[0])];
+            case 1:
+                return static_cast<std::int32_t>(static_cast<std::uint32_t>(next()));
+            case 2:
+                return static_cast<std::int32_t>(below(8001)) - 2000;
+            default:
+                return static_cast<std::int32_t>(static_cast<std::uint32_t>(next()) >> below(32));
         }
     }
 
     float real() {
-        static const float kSpecial[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, -0.5f, 1.5f, 2.5f,
+        static const float kSpecial[] = {0.0f,
+                                         -0.0f,
+                                         1.0f,
+                                         -1.0f,
+                                         0.5f,
+                                         -0.5f,
+                                         1.5f,
+                                         2.5f,
                                          std::numeric_limits<float>::infinity(),
                                          -std::numeric_limits<float>::infinity(),
                                          std::numeric_limits<float>::quiet_NaN(),
                                          -std::numeric_limits<float>::quiet_NaN(),
-                                         std::numeric_limits<float>::denorm_min(), 1e30f, -1e30f,
-                                         2147483648.0f, -2147483648.0f, 2147483520.0f,
-                                         16777216.0f, 16777218.0f, 1920.0f, 1080.0f};
+                                         std::numeric_limits<float>::denorm_min(),
+                                         1e30f,
+                                         -1e30f,
+                                         2147483648.0f,
+                                         -2147483648.0f,
+                                         2147483520.0f,
+                                         16777216.0f,
+                                         16777218.0f,
+                                         1920.0f,
+                                         1080.0f};
         switch (below(5)) {
-        case 0: return kSpecial[below(sizeof kSpecial / sizeof kSpecial[0])];
-        case 1: {
-            const auto bits = static_cast<std::uint32_t>(next());
-            float value;
-            std::memcpy(&value, &bits, sizeof value);
-            return value;
-        }
-        case 2: return static_cast<float>(integer());
-        case 3: return static_cast<float>(static_cast<int>(below(8001)) - 2000) + 0.5f;  // ties
-        default:
-            return static_cast<float>(static_cast<int>(below(80001)) - 20000) /
-                   static_cast<float>(1u << below(12));
+            case 0:
+                return kSpecial[below(sizeof kSpecial / sizeof kSpecial[0])];
+            case 1: {
+                const auto bits = static_cast<std::uint32_t>(next());
+                float value;
+                std::memcpy(&value, &bits, sizeof value);
+                return value;
+            }
+            case 2:
+                return static_cast<float>(integer());
+            case 3:
+                return static_cast<float>(static_cast<int>(below(8001)) - 2000) + 0.5f;  // ties
+            default:
+                return static_cast<float>(static_cast<int>(below(80001)) - 20000) /
+                       static_cast<float>(1u << below(12));
         }
     }
 
     MSize size() {
         switch (below(3)) {
-        case 0: return MSize{integer(), integer()};
-        case 1: return MSize{static_cast<std::int32_t>(below(5001)), static_cast<std::int32_t>(below(5001))};
-        default: {
-            static const MSize kSizes[] = {{1920, 1080}, {4000, 3000}, {640, 480}, {0, 0},
-                                           {0, 480},     {4, 3},       {1, 1},     {-1, -1}};
-            return kSizes[below(sizeof kSizes / sizeof kSizes[0])];
-        }
+            case 0:
+                return MSize{integer(), integer()};
+            case 1:
+                return MSize{static_cast<std::int32_t>(below(5001)),
+                             static_cast<std::int32_t>(below(5001))};
+            default: {
+                static const MSize kSizes[] = {{1920, 1080}, {4000, 3000}, {640, 480}, {0, 0},
+                                               {0, 480},     {4, 3},       {1, 1},     {-1, -1}};
+                return kSizes[below(sizeof kSizes / sizeof kSizes[0])];
+            }
         }
     }
 
@@ -119,7 +157,8 @@ MRect Draw::crop<MRect>() {
     if (below(3) == 0) {
         return MRect{static_cast<std::int32_t>(below(4001)) - 1000,
                      static_cast<std::int32_t>(below(4001)) - 1000,
-                     static_cast<std::int32_t>(below(6001)), static_cast<std::int32_t>(below(6001))};
+                     static_cast<std::int32_t>(below(6001)),
+                     static_cast<std::int32_t>(below(6001))};
     }
     return MRect{integer(), integer(), integer(), integer()};
 }
@@ -170,7 +209,8 @@ struct Refused {
 class Digest {
 public:
     void add(const std::string& line) {
-        for (const char c : line) mHash = (mHash ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+        for (const char c : line)
+            mHash = (mHash ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
         mHash = (mHash ^ '\n') * 0x100000001b3ull;
     }
     std::uint64_t value() const { return mHash; }
@@ -185,10 +225,11 @@ std::vector<std::string> oneCall(Draw& draw, RecordingLogger& logger) {
     constexpr bool kFloat = std::is_same_v<T, MRectF>;
     T crop = draw.crop<T>();
     const std::uint32_t operation = draw.below(13);
-    std::string given = std::string(kFloat ? "F" : "I") + " op " + std::to_string(operation) + " " +
-                        told(crop);
+    std::string given =
+            std::string(kFloat ? "F" : "I") + " op " + std::to_string(operation) + " " + told(crop);
     std::string returned;
-    const std::int32_t sensorId = draw.below(4) == 0 ? draw.integer() : static_cast<std::int32_t>(draw.below(3)) * 7 % 8;
+    const std::int32_t sensorId =
+            draw.below(4) == 0 ? draw.integer() : static_cast<std::int32_t>(draw.below(3)) * 7 % 8;
     const auto mode = [&draw]() -> std::int32_t {
         return draw.below(5) == 0 ? draw.integer() : static_cast<std::int32_t>(draw.below(4));
     };
@@ -196,11 +237,13 @@ std::vector<std::string> oneCall(Draw& draw, RecordingLogger& logger) {
     const std::int32_t modeB = mode();
     const MSize sizeA = draw.size();
     const MSize sizeB = draw.size();
-    const std::int32_t binNum = draw.below(3) == 0 ? draw.integer() : static_cast<std::int32_t>(draw.below(4));
+    const std::int32_t binNum =
+            draw.below(3) == 0 ? draw.integer() : static_cast<std::int32_t>(draw.below(4));
     const float tolerance = draw.below(2) == 0 ? 0.1f : draw.real();
     // Precisions past the exact digits go through the stream writer; a huge one makes a string as
     // long, so the large ones are a few.
-    static const std::int32_t kPrecisions[] = {INT32_MIN, -1000, -2, 100, 148, 149, 150, 151, 200, 1000};
+    static const std::int32_t kPrecisions[] = {INT32_MIN, -1000, -2,  100, 148,
+                                               149,       150,   151, 200, 1000};
     const std::int32_t precision =
             draw.below(4) == 0 ? kPrecisions[draw.below(sizeof kPrecisions / sizeof kPrecisions[0])]
                                : static_cast<std::int32_t>(draw.below(22)) - 1;
@@ -214,37 +257,55 @@ std::vector<std::string> oneCall(Draw& draw, RecordingLogger& logger) {
     std::string fatal;
     try {
         switch (operation) {
-        case 0:
-            if constexpr (kFloat) {
-                returned = told(CropUtils::transferToMRect(crop));
-            } else {
-                returned = told(CropUtils::transferToMRectF(crop));
-            }
-            break;
-        case 1: returned = CropUtils::toString(crop); break;
-        case 2: returned = CropUtils::toStringWPrecision(crop, precision); break;
-        case 3:
-            returned = CropUtils::getCropFeatureKeyName(
-                    static_cast<CropUtils::CropFeatureKey>(draw.below(3) == 0 ? draw.integer() : static_cast<std::int32_t>(draw.below(12)) - 1));
-            break;
-        case 4: CropUtils::refineOutOfBound(sensorId, modeA, sizeA, crop); break;
-        case 5: CropUtils::refineCropFromSensorMaxSize(sensorId, modeA, sizeA, crop); break;
-        case 6: CropUtils::refineCropFromAspectRatio(sensorId, sizeA, crop, tolerance); break;
-        case 7:
-            CropUtils::refineCropFromP1MinSize(sensorId, modeA, sizeA, binNum, sizeB, crop, caller);
-            break;
-        case 8: CropUtils::refineTgCrop(sensorId, modeA, sizeA, binNum, sizeB, crop, caller); break;
-        case 9: CropUtils::refineTgCrop(sensorId, modeA, sizeA, crop, caller); break;
-        case 10: CropUtils::transformTgDomain(sensorId, modeA, crop); break;
-        case 11:
-            returned = CropUtils::transformOtherTgDomainIfNeed(sensorId, modeA, modeB, crop)
-                               ? "true"
-                               : "false";
-            break;
-        default:
-            // The sensor geometry's usual modes, where the transforms map.
-            CropUtils::transformTgDomain(0, static_cast<std::int32_t>(draw.below(2)) + 1, crop);
-            break;
+            case 0:
+                if constexpr (kFloat) {
+                    returned = told(CropUtils::transferToMRect(crop));
+                } else {
+                    returned = told(CropUtils::transferToMRectF(crop));
+                }
+                break;
+            case 1:
+                returned = CropUtils::toString(crop);
+                break;
+            case 2:
+                returned = CropUtils::toStringWPrecision(crop, precision);
+                break;
+            case 3:
+                returned = CropUtils::getCropFeatureKeyName(static_cast<CropUtils::CropFeatureKey>(
+                        draw.below(3) == 0 ? draw.integer()
+                                           : static_cast<std::int32_t>(draw.below(12)) - 1));
+                break;
+            case 4:
+                CropUtils::refineOutOfBound(sensorId, modeA, sizeA, crop);
+                break;
+            case 5:
+                CropUtils::refineCropFromSensorMaxSize(sensorId, modeA, sizeA, crop);
+                break;
+            case 6:
+                CropUtils::refineCropFromAspectRatio(sensorId, sizeA, crop, tolerance);
+                break;
+            case 7:
+                CropUtils::refineCropFromP1MinSize(sensorId, modeA, sizeA, binNum, sizeB, crop,
+                                                   caller);
+                break;
+            case 8:
+                CropUtils::refineTgCrop(sensorId, modeA, sizeA, binNum, sizeB, crop, caller);
+                break;
+            case 9:
+                CropUtils::refineTgCrop(sensorId, modeA, sizeA, crop, caller);
+                break;
+            case 10:
+                CropUtils::transformTgDomain(sensorId, modeA, crop);
+                break;
+            case 11:
+                returned = CropUtils::transformOtherTgDomainIfNeed(sensorId, modeA, modeB, crop)
+                                   ? "true"
+                                   : "false";
+                break;
+            default:
+                // The sensor geometry's usual modes, where the transforms map.
+                CropUtils::transformTgDomain(0, static_cast<std::int32_t>(draw.below(2)) + 1, crop);
+                break;
         }
     } catch (const Refused& refused) {
         fatal = refused.message;
@@ -301,9 +362,11 @@ int commandCalls(std::uint64_t count, std::uint64_t seed) {
 }
 
 int commandDump(std::uint64_t chunkIndex, std::uint64_t seed) {
-    runCalls(seed, chunkIndex * kChunk, kChunk, [](std::uint64_t i, const std::vector<std::string>& lines) {
-        for (const std::string& line : lines) std::printf("%" PRIu64 " %s\n", i, line.c_str());
-    });
+    runCalls(seed, chunkIndex * kChunk, kChunk,
+             [](std::uint64_t i, const std::vector<std::string>& lines) {
+                 for (const std::string& line : lines)
+                     std::printf("%" PRIu64 " %s\n", i, line.c_str());
+             });
     return 0;
 }
 
@@ -314,12 +377,14 @@ int commandTexts(std::uint64_t count) {
     for (std::uint64_t i = 0; i < count; i += 4, ++rects) {
         float fields[4];
         for (int k = 0; k < 4; ++k) {
-            const auto b = static_cast<std::uint32_t>(splitMix64(0x7e57 + i + static_cast<std::uint64_t>(k)));
+            const auto b = static_cast<std::uint32_t>(
+                    splitMix64(0x7e57 + i + static_cast<std::uint64_t>(k)));
             std::memcpy(&fields[k], &b, sizeof b);
         }
         const MRectF r{fields[0], fields[1], fields[2], fields[3]};
         const std::int32_t precision = static_cast<std::int32_t>(rects % 15);
-        const std::string line = CropUtils::toString(r) + " " + CropUtils::toStringWPrecision(r, precision);
+        const std::string line =
+                CropUtils::toString(r) + " " + CropUtils::toStringWPrecision(r, precision);
         chunk.add(line);
         all.add(line);
         if ((rects + 1) % 250000 == 0) {

@@ -12,16 +12,18 @@
 // Single-threaded, as the WebAssembly build is: no locks.
 #include <android/log.h>
 #include <emscripten.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 namespace {
 
 constexpr size_t kLogBufferSize = 1024;
 
+// JavaScript, which clang-format would break.
+// clang-format off
 EM_JS(int, zyrcamHasAndroidLogHandler, (), {
     return typeof Module !== "undefined" && typeof Module.onAndroidLog === "function" ? 1 : 0;
 });
@@ -29,6 +31,7 @@ EM_JS(int, zyrcamHasAndroidLogHandler, (), {
 EM_JS(void, zyrcamHandAndroidLine, (int priority, const char* tag, const char* text), {
     Module.onAndroidLog(priority, tag ? UTF8ToString(tag) : "", UTF8ToString(text));
 });
+// clang-format on
 
 char priorityLetter(int priority) {
     static const char kLetters[] = "XXVDIWEF";
@@ -52,7 +55,8 @@ int gMinimumPriority = ANDROID_LOG_DEFAULT;
 extern "C" {
 
 int __android_log_is_loggable(int prio, const char* /*tag*/, int /*default_prio*/) {
-    const int minimum = gMinimumPriority == ANDROID_LOG_DEFAULT ? ANDROID_LOG_INFO : gMinimumPriority;
+    const int minimum =
+            gMinimumPriority == ANDROID_LOG_DEFAULT ? ANDROID_LOG_INFO : gMinimumPriority;
     return prio >= minimum ? 1 : 0;
 }
 
