@@ -1,0 +1,490 @@
+"""python3 -m zyrcam_croputils.fleet INPUT... [--scheduler ADDRESS | --workers N] [filters] --out DIR
+
+Reads many bugreports and captures on a Dask cluster, one input per task, each with croputil log's
+own reader, and writes one answer: the events of every input in the order of the inputs, the
+summaries merged, a table per device and build, and the inputs that could not be read.
+
+Without --scheduler it starts a LocalCluster on 127.0.0.1 (one worker process per core, or
+--workers N) and stops it at the end; with --scheduler tcp://HOST:8786 it uses a running cluster
+whose workers can open the same paths.
+
+Written to DIR:
+  events.jsonl   one croputil log --json event object a line, input by input, line by line
+  events.csv     the same events as read_log's columns
+  summary.json   the merged summary (the "summary" object of croputil log --json)
+  inputs.csv     one row per input read (croputil log --json's "inputs"), device and build added
+  devices.csv    per device and build: inputs, events, fatal requests, events per operation/mode
+  failures.csv   the inputs that could not be read, or read only in part, and the reason
+
+Exit statuses:
+  0  every input was read to its end
+  1  every input was read; --recheck found an event this build does otherwise
+  2  a bad argument, or an input could not be read (see failures.csv; the rest are written)
+  4  the command could not run: the scheduler cannot be reached, DIR cannot be written
+"""
+
+import argparse
+import csv
+import glob
+import gzip
+import io
+import json
+import os
+import re
+import sys
+import zipfile
+from typing import Any, Callable, Dict, Iterable, List, Optional, Sequence, Tuple
+
+from . import _logread
+
+EXIT_OK, EXIT_DISAGREES, EXIT_USAGE, EXIT_CANNOT_RUN = 0, 1, 2, 4
+
+# How many times the scheduler reruns a task whose worker died before it reports the input.
+ALLOWED_FAILURES = 2
+
+
+# ---- inputs ----
+
+def expand_inputs(arguments: Sequence[str]) -> List[str]:
+    """Files as given; a folder's regular files, recursively, sorted by path (as croputil log
+    walks one); a pattern (*, ?, [) that names no file is expanded like the shell does."""
+    inputs: List[str] = []
+    for argument in arguments:
+        if os.path.isdir(argument):
+            found = []
+            for root, _, files in os.walk(argument):
+                found += [p for p in (os.path.join(root, f) for f in files) if os.path.isfile(p)]
+            inputs += sorted(found, key=os.fsencode)
+        elif not os.path.lexists(argument) and re.search(r"[*?[]", argument):
+            matched = sorted(glob.glob(argument, recursive=True), key=os.fsencode)
+            inputs += expand_inputs(matched) if matched else [argument]
+        else:
+            inputs.append(argument)
+    return inputs
+
+
+# ---- device and build of a bugreport ----
+
+_NAME = re.compile(r"bugreport-(?P<device>[^-/]+)-(?P<build>[A-Z0-9]+\.[0-9]+\.[0-9A-Za-z.]+)")
+_FINGERPRINT = re.compile(r"^Build fingerprint: '?[^/\s]*/[^/\s]*/(?P<device>[^:/\s]+):[^/\s]*/"
+                          r"(?P<build>[^/\s]+)/", re.M)
+_BUILD = re.compile(r"^Build: (?P<build>\S+)", re.M)
+
+
+def _head(path: str, size: int = 65536) -> str:
+    """The first bytes of the input's text: a zip's main entry, a gzip's first member."""
+    try:
+        with open(path, "rb") as f:
+            magic = f.read(4)
+        if magic[:2] == b"\x1f\x8b":
+            with gzip.open(path, "rb") as g:
+                return g.read(size).decode("utf-8", "replace")
+        if magic == b"PK\x03\x04":
+            with zipfile.ZipFile(path) as z:
+                names = z.namelist()
+                entry = None
+                if "main_entry.txt" in names:
+                    entry = z.read("main_entry.txt").decode("utf-8", "replace").strip()
+                if entry not in names:
+                    reports = [i for i in z.infolist() if re.match(r"(.*/)?bugreport-.*\.txt$",
+                                                                   i.filename)]
+                    entry = max(reports, key=lambda i: i.file_size).filename if reports else None
+                if entry is None:
+                    return ""
+                with z.open(entry) as e:
+                    return e.read(size).decode("utf-8", "replace")
+        with open(path, "rb") as f:
+            return f.read(size).decode("utf-8", "replace")
+    except (OSError, EOFError, zipfile.BadZipFile, ValueError):
+        return ""
+
+
+def device_of(path: str) -> Tuple[Optional[str], Optional[str]]:
+    """(device, build) from the bugreport's header (Build fingerprint, Build), else from its name
+    (bugreport-DEVICE-BUILD-...); None where neither says."""
+    head = _head(path)
+    device = build = None
+    found = _FINGERPRINT.search(head)
+    if found:
+        device, build = found.group("device"), found.group("build")
+    found = _BUILD.search(head)
+    if found:
+        build = found.group("build")
+    named = _NAME.search(os.path.basename(path))
+    if named:
+        device = device or named.group("device")
+        build = build or named.group("build")
+    return device, build
+
+
+# ---- one task: one input ----
+
+def read_input(path: str, options: Dict[str, Any]) -> Dict[str, Any]:
+    """Runs croputil log's reader over one input on a worker. Returns its event lines (croputil
+    log --json's own text), their read_log rows as CSV, its input report, its summary, its status
+    and messages, and the device and build."""
+    from ._native import run_log
+
+    status, out, err = run_log([path], jobs=1, **options)
+    result: Dict[str, Any] = {"input": path, "status": status,
+                              "messages": err.decode("utf-8", "replace"), "events": [],
+                              "rows": "", "inputs": [], "summary": None}
+    result["device"], result["build"] = device_of(path)
+    if not out:
+        return result
+    text = out.decode("utf-8")
+    report = json.loads(text)
+    # runLog writes one event a line between the "events" bracket and the "inputs" line.
+    lines = text.split("\n")
+    result["events"] = [line.rstrip(",") for line in lines[1:1 + len(report["events"])]]
+    entries = {i["name"]: i.get("entry") for i in report["inputs"]}
+    rows = io.StringIO()
+    writer = csv.writer(rows, lineterminator="\n")
+    for event in report["events"]:
+        row = _logread._row(event, entries)
+        writer.writerow([_cell(row[c]) for c in _logread.COLUMNS])
+    result["rows"] = rows.getvalue()
+    result["inputs"] = report["inputs"]
+    result["summary"] = report["summary"]
+    result["rechecked"] = report["rechecked"]
+    return result
+
+
+def _cell(value: Any) -> Any:
+    if value is None:
+        return ""
+    if isinstance(value, (list, dict)):
+        return json.dumps(value)
+    return value
+
+
+# ---- the summaries merged as croputil log merges its inputs' summaries ----
+
+def _time_key(time: str) -> str:
+    """The sort key of a logcat time: "s" and right-aligned seconds, or "t", the date with a year
+    (0000 where the line has none) and the time to the nanosecond; empty when it is no time."""
+    fields = time.split()
+    if len(fields) == 1 and re.fullmatch(r"\d+(\.\d+)?", fields[0]):
+        dot = fields[0].find(".")
+        dot = len(fields[0]) if dot < 0 else dot
+        return "s" + "0" * max(0, 20 - dot) + fields[0]
+    if (len(fields) >= 2 and re.fullmatch(r"(\d{4}-)?\d\d-\d\d", fields[0])
+            and re.fullmatch(r"\d\d:\d\d:\d\d([.,]\d+)?", fields[1])):
+        date = fields[0] if len(fields[0]) != 5 else "0000-" + fields[0]
+        fraction = (fields[1][9:] + "000000000")[:9]
+        return "t" + date + " " + fields[1][:8] + "." + fraction
+    return ""
+
+
+def _earlier(a: str, b: str) -> bool:
+    if not a or not b or a[0] != b[0]:
+        return False
+    return a < b
+
+
+class SummaryMerge:
+    """LogSummary::merge over croputil log --json summaries, in the order they are added: counts
+    summed (at most 1000 groups, the rest in otherGroups), the earliest first and latest last whose
+    times compare, the five largest moves (the earlier input first among equal distances), the
+    first 50 fatal requests, the recheck's tally."""
+
+    GROUPS, MOVES, FATALS = 1000, 5, 50
+
+    def __init__(self) -> None:
+        self.events = 0
+        self.counts: Dict[Tuple[str, str, str], int] = {}
+        self.other_groups = 0
+        self.first: Optional[Tuple[str, Dict[str, Any]]] = None
+        self.last: Optional[Tuple[str, Dict[str, Any]]] = None
+        self.moves: List[Dict[str, Any]] = []
+        self.fatal_count = 0
+        self.fatals: List[Dict[str, Any]] = []
+        self.recheck = {"agrees": 0, "disagrees": 0, "cannotCheck": 0}
+
+    def add(self, summary: Dict[str, Any], boots: int = 0) -> None:
+        """Adds one input's summary; `boots` is the input's count of new boots (its last event's
+        time is compared as one of its last boot, its first as one of its first)."""
+        self.events += summary["events"]
+        for group in summary["counts"]:
+            key = (group["operation"], group["sensorId"], group["sensorMode"])
+            if key in self.counts:
+                self.counts[key] += group["count"]
+            elif len(self.counts) < self.GROUPS:
+                self.counts[key] = group["count"]
+            else:
+                self.other_groups += group["count"]
+        self.other_groups += summary["otherGroups"]
+        if summary["first"] is not None:
+            key = _boot_key(summary["first"]["time"], 0)
+            if self.first is None or _earlier(key, self.first[0]):
+                self.first = (key, summary["first"])
+        if summary["last"] is not None:
+            key = _boot_key(summary["last"]["time"], boots)
+            if self.last is None or _earlier(self.last[0], key):
+                self.last = (key, summary["last"])
+        for move in summary["largestMoves"]:
+            self.moves.append(move)
+            self.moves.sort(key=lambda m: -m["distance"])  # stable, as std::stable_sort
+            del self.moves[self.MOVES:]
+        self.fatal_count += summary["fatalCount"]
+        self.fatals += summary["fatals"][:max(0, self.FATALS - len(self.fatals))]
+        for name in self.recheck:
+            self.recheck[name] += summary["recheck"][name]
+
+    def summary(self) -> Dict[str, Any]:
+        return {
+            "events": self.events,
+            "counts": [{"operation": k[0], "sensorId": k[1], "sensorMode": k[2], "count": c}
+                       for k, c in sorted(self.counts.items(), key=lambda kc: _bytes_key(kc[0]))],
+            "otherGroups": self.other_groups,
+            "first": self.first[1] if self.first else None,
+            "last": self.last[1] if self.last else None,
+            "largestMoves": self.moves,
+            "fatalCount": self.fatal_count,
+            "fatals": self.fatals,
+            "recheck": dict(self.recheck),
+        }
+
+
+def _boot_key(time: str, boot: int) -> str:
+    key = _time_key(time)
+    return key[:1] + "%04d" % (boot % 10000) + key[1:] if key else ""
+
+
+def _bytes_key(key: Tuple[str, str, str]) -> Tuple[bytes, ...]:
+    return tuple(part.encode("utf-8", "surrogateescape") for part in key)
+
+
+# ---- the run ----
+
+class Outputs:
+    """The files in DIR, written input by input in the order of the inputs."""
+
+    def __init__(self, folder: str) -> None:
+        os.makedirs(folder, exist_ok=True)
+        self.folder = folder
+        self.events = open(os.path.join(folder, "events.jsonl"), "w", encoding="utf-8")
+        self.rows = open(os.path.join(folder, "events.csv"), "w", encoding="utf-8", newline="")
+        self.rows.write(",".join(_logread.COLUMNS) + "\n")
+        self.merge = SummaryMerge()
+        self.inputs: List[Dict[str, Any]] = []
+        self.failures: List[Dict[str, Any]] = []
+        self.devices: Dict[Tuple[str, str], Dict[str, Any]] = {}
+        self.event_count = 0
+        self.disagrees = False
+
+    def add(self, result: Dict[str, Any]) -> None:
+        for line in result["events"]:
+            self.events.write(line + "\n")
+        self.rows.write(result["rows"])
+        self.event_count += len(result["events"])
+        if result["summary"] is not None:
+            boots = result["inputs"][0]["boots"] if result["inputs"] else 0
+            self.merge.add(result["summary"], boots)
+            self.disagrees |= result["summary"]["recheck"]["disagrees"] > 0
+            device = self.devices.setdefault(
+                (result["device"] or "-", result["build"] or "-"),
+                {"inputs": 0, "events": 0, "fatal_requests": 0, "counts": {}})
+            device["inputs"] += 1
+            device["events"] += result["summary"]["events"]
+            device["fatal_requests"] += result["summary"]["fatalCount"]
+            for group in result["summary"]["counts"]:
+                key = group["operation"] + "/mode " + group["sensorMode"]
+                device["counts"][key] = device["counts"].get(key, 0) + group["count"]
+        for report in result["inputs"]:
+            self.inputs.append(dict(report, device=result["device"], build=result["build"]))
+            if report.get("error"):
+                self.failures.append({"input": result["input"], "reason": report["error"],
+                                      "events_kept": report["events"]})
+        if result["summary"] is None:
+            reason = result.get("reason") or _reason(result["messages"], result["input"])
+            self.failures.append({"input": result["input"], "reason": reason, "events_kept": 0})
+
+    def close(self) -> None:
+        self.events.close()
+        self.rows.close()
+        with open(os.path.join(self.folder, "summary.json"), "w", encoding="utf-8") as f:
+            json.dump(self.merge.summary(), f, indent=1)
+            f.write("\n")
+        _write_csv(os.path.join(self.folder, "inputs.csv"), self.inputs,
+                   ["name", "entry", "device", "build", "compression", "lines", "libraryLines",
+                    "events", "unattributedLines", "otherTaggedLines", "notAttributableLines",
+                    "notAttributableFormat", "chattyLines", "droppedLines", "sections", "boots",
+                    "formats", "error"])
+        _write_csv(os.path.join(self.folder, "failures.csv"), self.failures,
+                   ["input", "reason", "events_kept"])
+        operations = sorted({k for d in self.devices.values() for k in d["counts"]})
+        rows = [dict({"device": k[0], "build": k[1], "inputs": d["inputs"], "events": d["events"],
+                      "fatal_requests": d["fatal_requests"]}, **d["counts"])
+                for k, d in sorted(self.devices.items())]
+        _write_csv(os.path.join(self.folder, "devices.csv"), rows,
+                   ["device", "build", "inputs", "events", "fatal_requests"] + operations)
+
+
+def _reason(messages: str, path: str) -> str:
+    lines = [line.replace("croputil log: ", "", 1) for line in messages.splitlines() if line]
+    return "; ".join(lines) or f"{path}: croputil log's reader gave no report"
+
+
+def _write_csv(path: str, rows: Iterable[Dict[str, Any]], columns: List[str]) -> None:
+    with open(path, "w", encoding="utf-8", newline="") as f:
+        writer = csv.DictWriter(f, columns, lineterminator="\n", restval=0)
+        writer.writeheader()
+        for row in rows:
+            writer.writerow({k: _cell(v) for k, v in row.items()})
+
+
+class Progress:
+    """A tqdm bar on a terminal (inputs done of total, events, failures); on anything else, only
+    the final line."""
+
+    def __init__(self, total: int, stream: Any) -> None:
+        self.bar = None
+        if stream.isatty():
+            from tqdm import tqdm  # type: ignore[import]
+
+            self.bar = tqdm(total=total, unit="input", file=stream, dynamic_ncols=True,
+                            desc="fleet")
+
+    def update(self, events: int, failures: int) -> None:
+        if self.bar is not None:
+            self.bar.set_postfix_str(f"{events} events, {failures} failed", refresh=False)
+            self.bar.update(1)
+
+    def close(self) -> None:
+        if self.bar is not None:
+            self.bar.close()
+
+
+def run_fleet(inputs: Sequence[str], out: str, client: Any, options: Dict[str, Any],
+              reader: Callable[[str, Dict[str, Any]], Dict[str, Any]] = read_input,
+              stream: Any = sys.stderr) -> Tuple[int, Outputs]:
+    """Submits one task per input to `client`, writes each result once it and those before it
+    are in, and returns the exit status and the outputs written."""
+    from distributed import as_completed
+
+    outputs = Outputs(out)
+    progress = Progress(len(inputs), stream)
+    futures = [client.submit(reader, path, options, key=f"croputil-log-{i}-{path}", pure=False)
+               for i, path in enumerate(inputs)]
+    index = {f.key: i for i, f in enumerate(futures)}
+    done: Dict[int, Dict[str, Any]] = {}
+    written = failed = events = 0
+    try:
+        for future in as_completed(futures):
+            i = index[future.key]
+            if future.status == "finished":
+                done[i] = future.result()
+            else:
+                error = future.exception()
+                name = type(error).__name__
+                reason = (f"the worker reading it died {ALLOWED_FAILURES + 1} times ({name})"
+                          if name == "KilledWorker" else f"the task failed: {name}: {error}")
+                done[i] = {"input": inputs[i], "status": EXIT_USAGE, "messages": "", "events": [],
+                           "rows": "", "inputs": [], "summary": None, "reason": reason,
+                           "device": None, "build": None}
+            future.release()
+            failed += done[i]["summary"] is None or any(r.get("error") for r in done[i]["inputs"])
+            events += len(done[i]["events"])
+            while written in done:
+                outputs.add(done.pop(written))
+                written += 1
+            progress.update(events, failed)
+    finally:
+        progress.close()
+        outputs.close()
+    if outputs.failures:
+        return EXIT_USAGE, outputs
+    return (EXIT_DISAGREES if outputs.disagrees else EXIT_OK), outputs
+
+
+def _parser() -> argparse.ArgumentParser:
+    doc = __doc__ or ""
+    parser = argparse.ArgumentParser(
+        prog="python3 -m zyrcam_croputils.fleet", description=doc.split("\n\n")[1],
+        epilog="\n\n".join(doc.split("\n\n")[2:]), formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("inputs", nargs="+", metavar="INPUT",
+                        help="a bugreport or capture (.txt, .gz, .zip), a folder, or a glob pattern")
+    where = parser.add_mutually_exclusive_group()
+    where.add_argument("--scheduler", metavar="ADDRESS", help="a running scheduler, tcp://HOST:8786")
+    where.add_argument("--workers", type=int, metavar="N",
+                       help="LocalCluster worker processes (default: one per core)")
+    parser.add_argument("--out", required=True, metavar="DIR", help="the folder written")
+    parser.add_argument("--recheck", action="store_true", help="as croputil log --recheck")
+    parser.add_argument("--operation", action="append", metavar="NAME", help="as croputil log")
+    for name in ("sensor", "mode", "pid", "tid"):
+        parser.add_argument("--" + name, type=int, metavar="N", help="as croputil log")
+    parser.add_argument("--since", metavar="TIME", help="as croputil log")
+    parser.add_argument("--until", metavar="TIME", help="as croputil log")
+    parser.add_argument("--timeout", type=float, default=30, metavar="S",
+                        help="seconds to wait for the scheduler (default 30)")
+    return parser
+
+
+def main(argv: Optional[Sequence[str]] = None) -> int:
+    parser = _parser()
+    try:
+        args = parser.parse_args(argv)
+    except SystemExit as exit:
+        return EXIT_USAGE if exit.code else EXIT_OK
+    if args.workers is not None and args.workers < 1:
+        print(f"fleet: --workers {args.workers}: expected a whole number of at least 1", file=sys.stderr)
+        return EXIT_USAGE
+    options: Dict[str, Any] = {"recheck": args.recheck}
+    for name in ("operation", "sensor", "mode", "pid", "tid", "since", "until"):
+        if getattr(args, name) is not None:
+            options[name] = getattr(args, name)
+    inputs = expand_inputs(args.inputs)
+    if not inputs:
+        print("fleet: no inputs: the folders and patterns named hold no files", file=sys.stderr)
+        return EXIT_USAGE
+    # The filters are checked once here by croputil log's reader (over an empty file), before
+    # any task runs.
+    import tempfile
+
+    from ._native import run_log
+
+    with tempfile.NamedTemporaryFile() as empty:
+        status, _, err = run_log([empty.name], **options)
+    if status != EXIT_OK:
+        print("fleet: " + err.decode("utf-8", "replace").strip().replace("croputil log: ", ""),
+              file=sys.stderr)
+        return EXIT_USAGE
+    try:
+        os.makedirs(args.out, exist_ok=True)
+    except OSError as error:
+        print(f"fleet: --out {args.out}: cannot make the folder: {error.strerror}", file=sys.stderr)
+        return EXIT_CANNOT_RUN
+
+    import dask
+    from distributed import Client, LocalCluster
+
+    dask.config.set({"distributed.scheduler.allowed-failures": ALLOWED_FAILURES,
+                     "distributed.worker.daemon": False})
+    cluster = None
+    try:
+        if args.scheduler:
+            client = Client(args.scheduler, timeout=args.timeout)
+        else:
+            cluster = LocalCluster(n_workers=args.workers or os.cpu_count() or 1,
+                                   threads_per_worker=1, processes=True, host="127.0.0.1",
+                                   dashboard_address=None, scheduler_port=0, silence_logs=40)
+            client = Client(cluster, timeout=args.timeout)
+    except (OSError, TimeoutError) as error:
+        print(f"fleet: cannot reach the scheduler {args.scheduler or '(local)'}: {error}",
+              file=sys.stderr)
+        return EXIT_CANNOT_RUN
+    try:
+        status, outputs = run_fleet(inputs, args.out, client, options)
+    finally:
+        client.close()
+        if cluster is not None:
+            cluster.close()
+    print(f"fleet: {len(inputs)} inputs, {len(inputs) - len({f['input'] for f in outputs.failures})}"
+          f" read in full, {len(outputs.failures)} failed, {outputs.event_count} events -> "
+          f"{args.out}", file=sys.stderr)
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main())
