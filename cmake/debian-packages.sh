@@ -13,11 +13,11 @@ ANDROID_BP_PACKAGES=(blueprint-tools golang-go golang-android-soong-dev
 # tested in, and the validator of its JSON against the schema in docs/
 LOGREAD_PACKAGES=(libzip-dev zlib1g-dev chromium python3-jsonschema)
 
-# Debian packages of the host build and its tests.
+# Debian packages of the host build and its tests (Dask and tqdm: the Python package's fleet command).
 HOST_PACKAGES=(cmake g++ make pkg-config binutils android-liblog-dev libgtest-dev libgmock-dev
                nlohmann-json3-dev libcli11-dev libbenchmark-dev libfmt-dev abigail-tools
                pybind11-dev python3-pybind11 python3-dev python3-numpy python3-pytest clang-format
-               python3-pandas python3-mypy
+               python3-pandas python3-mypy python3-dask python3-distributed python3-tqdm
                "${ANDROID_BP_PACKAGES[@]}" "${LOGREAD_PACKAGES[@]}")
 
 # The WebAssembly build, its differential test (natively with clang 14 too) and its page's test

@@ -12,7 +12,7 @@ Written to DIR:
   events.jsonl   one croputil log --json event object a line, input by input, line by line
   events.csv     the same events as read_log's columns
   summary.json   the merged summary (the "summary" object of croputil log --json)
-  inputs.csv     one row per input read (croputil log --json's "inputs"), device and build added
+  inputs.jsonl   one croputil log --json "inputs" object a line, device and build added
   devices.csv    per device and build: inputs, events, fatal requests, events per operation/mode
   failures.csv   the inputs that could not be read, or read only in part, and the reason
 
@@ -41,6 +41,12 @@ EXIT_OK, EXIT_DISAGREES, EXIT_USAGE, EXIT_CANNOT_RUN = 0, 1, 2, 4
 
 # How many times the scheduler reruns a task whose worker died before it reports the input.
 ALLOWED_FAILURES = 2
+
+# The LocalCluster's scheduler: a task whose worker died is rerun ALLOWED_FAILURES times, and
+# tasks wait at the scheduler until a worker is free, so that a worker that dies takes no other
+# input's task with it (each task on a dying worker counts one failure).
+SCHEDULER_CONFIG = {"distributed.scheduler.allowed-failures": ALLOWED_FAILURES,
+                    "distributed.scheduler.worker-saturation": 1.0}
 
 
 # ---- inputs ----
@@ -266,6 +272,7 @@ class Outputs:
         self.events = open(os.path.join(folder, "events.jsonl"), "w", encoding="utf-8")
         self.rows = open(os.path.join(folder, "events.csv"), "w", encoding="utf-8", newline="")
         self.rows.write(",".join(_logread.COLUMNS) + "\n")
+        self.input_lines = open(os.path.join(folder, "inputs.jsonl"), "w", encoding="utf-8")
         self.merge = SummaryMerge()
         self.inputs: List[Dict[str, Any]] = []
         self.failures: List[Dict[str, Any]] = []
@@ -293,6 +300,7 @@ class Outputs:
                 device["counts"][key] = device["counts"].get(key, 0) + group["count"]
         for report in result["inputs"]:
             self.inputs.append(dict(report, device=result["device"], build=result["build"]))
+            self.input_lines.write(json.dumps(self.inputs[-1]) + "\n")
             if report.get("error"):
                 self.failures.append({"input": result["input"], "reason": report["error"],
                                       "events_kept": report["events"]})
@@ -303,14 +311,10 @@ class Outputs:
     def close(self) -> None:
         self.events.close()
         self.rows.close()
+        self.input_lines.close()
         with open(os.path.join(self.folder, "summary.json"), "w", encoding="utf-8") as f:
             json.dump(self.merge.summary(), f, indent=1)
             f.write("\n")
-        _write_csv(os.path.join(self.folder, "inputs.csv"), self.inputs,
-                   ["name", "entry", "device", "build", "compression", "lines", "libraryLines",
-                    "events", "unattributedLines", "otherTaggedLines", "notAttributableLines",
-                    "notAttributableFormat", "chattyLines", "droppedLines", "sections", "boots",
-                    "formats", "error"])
         _write_csv(os.path.join(self.folder, "failures.csv"), self.failures,
                    ["input", "reason", "events_kept"])
         operations = sorted({k for d in self.devices.values() for k in d["counts"]})
@@ -358,10 +362,13 @@ class Progress:
 
 def run_fleet(inputs: Sequence[str], out: str, client: Any, options: Dict[str, Any],
               reader: Callable[[str, Dict[str, Any]], Dict[str, Any]] = read_input,
-              stream: Any = sys.stderr) -> Tuple[int, Outputs]:
+              stream: Any = sys.stderr, timeout: Optional[float] = None) -> Tuple[int, Outputs]:
     """Submits one task per input to `client`, writes each result once it and those before it
-    are in, and returns the exit status and the outputs written."""
-    from distributed import as_completed
+    are in, and returns the exit status and the outputs written. TimeoutError when the results
+    are not all in after `timeout` seconds."""
+    import time
+
+    from distributed import wait
 
     outputs = Outputs(out)
     progress = Progress(len(inputs), stream)
@@ -371,31 +378,44 @@ def run_fleet(inputs: Sequence[str], out: str, client: Any, options: Dict[str, A
     done: Dict[int, Dict[str, Any]] = {}
     written = failed = events = 0
     try:
-        for future in as_completed(futures):
-            i = index[future.key]
-            if future.status == "finished":
-                done[i] = future.result()
-            else:
-                error = future.exception()
-                name = type(error).__name__
-                reason = (f"the worker reading it died {ALLOWED_FAILURES + 1} times ({name})"
-                          if name == "KilledWorker" else f"the task failed: {name}: {error}")
-                done[i] = {"input": inputs[i], "status": EXIT_USAGE, "messages": "", "events": [],
-                           "rows": "", "inputs": [], "summary": None, "reason": reason,
-                           "device": None, "build": None}
-            future.release()
-            failed += done[i]["summary"] is None or any(r.get("error") for r in done[i]["inputs"])
-            events += len(done[i]["events"])
-            while written in done:
-                outputs.add(done.pop(written))
-                written += 1
-            progress.update(events, failed)
+        deadline = None if timeout is None else time.monotonic() + timeout
+        pending = set(futures)
+        while pending:
+            left = None if deadline is None else max(0.0, deadline - time.monotonic())
+            finished, pending = wait(pending, timeout=left, return_when="FIRST_COMPLETED")
+            for future in sorted(finished, key=lambda f: index[f.key]):
+                written, failed, events = _take(future, index[future.key], inputs, done,
+                                                outputs, progress, (written, failed, events))
     finally:
         progress.close()
         outputs.close()
     if outputs.failures:
         return EXIT_USAGE, outputs
     return (EXIT_DISAGREES if outputs.disagrees else EXIT_OK), outputs
+
+
+def _take(future: Any, i: int, inputs: Sequence[str], done: Dict[int, Dict[str, Any]],
+          outputs: Outputs, progress: Progress, counts: Tuple[int, int, int]) -> Tuple[int, int, int]:
+    """One task's result kept, and every result that is next in the order of the inputs written."""
+    written, failed, events = counts
+    try:
+        # A result whose worker died since is computed again, and result() waits for it.
+        done[i] = future.result()
+    except Exception as error:  # the task's own failure, as Dask hands it back
+        name = type(error).__name__
+        reason = (f"the worker reading it died {ALLOWED_FAILURES + 1} times ({name})"
+                  if name == "KilledWorker" else f"the task failed: {name}: {error}")
+        done[i] = {"input": inputs[i], "status": EXIT_USAGE, "messages": "", "events": [],
+                   "rows": "", "inputs": [], "summary": None, "reason": reason,
+                   "device": None, "build": None}
+    future.release()
+    failed += done[i]["summary"] is None or any(r.get("error") for r in done[i]["inputs"])
+    events += len(done[i]["events"])
+    while written in done:
+        outputs.add(done.pop(written))
+        written += 1
+    progress.update(events, failed)
+    return written, failed, events
 
 
 def _parser() -> argparse.ArgumentParser:
@@ -459,8 +479,7 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
     import dask
     from distributed import Client, LocalCluster
 
-    dask.config.set({"distributed.scheduler.allowed-failures": ALLOWED_FAILURES,
-                     "distributed.worker.daemon": False})
+    dask.config.set(SCHEDULER_CONFIG)
     cluster = None
     try:
         if args.scheduler:

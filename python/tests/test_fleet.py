@@ -1,0 +1,159 @@
+"""The fleet command on a LocalCluster (127.0.0.1, stopped by each test): over a generated fleet of
+captures and bugreports it gives the events, the inputs and the summary that croputil log --json
+gives over the same files in one process, whatever the number of workers; inputs that cannot be
+read, and a worker that dies, are reported without losing the others."""
+
+import csv
+import json
+import os
+import pathlib
+import subprocess
+import sys
+
+import pytest
+
+from zyrcam_croputils import fleet
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "bench"))
+import fleet_corpus  # noqa: E402
+
+pytest.importorskip("distributed")
+
+TIMEOUT = 120  # seconds for a whole run; a stuck cluster fails the test instead of hanging it
+
+
+def croputil():
+    path = os.environ.get("ZYRCAM_CROPUTIL")
+    if not path:
+        pytest.skip("ZYRCAM_CROPUTIL (the croputil tool) is not set: ctest sets it")
+    return path
+
+
+@pytest.fixture(scope="module")
+def corpus(tmp_path_factory):
+    folder = tmp_path_factory.mktemp("fleet") / "reports"
+    paths = fleet_corpus.make_fleet(str(folder), 210, seed=7, filler=60)
+    # More than the summary's 1000 groups of operation, sensor and mode, over three inputs.
+    for part in range(3):
+        with open(folder / f"sensors-{part}.txt", "w") as f:
+            for sensor in range(400 * part, 400 * part + 450):
+                f.write(f"zyrcam-croputils W 12-23 22:50:{part:02d}  70{part}  70{part} "
+                        f"[refineCropFromSensorMaxSize] sensorId:{sensor} sensorMode:{sensor % 7}  "
+                        "crop > maxSize crop: {0,0-4000x3000} maxSize:1920x1080\n")
+    return folder, paths
+
+
+def run(arguments, capfd=None):
+    status = fleet.main([*map(str, arguments), "--timeout", "60"])
+    return status
+
+
+def read_out(out):
+    events = [json.loads(line) for line in open(out / "events.jsonl")]
+    inputs = [json.loads(line) for line in open(out / "inputs.jsonl")]
+    with open(out / "failures.csv") as f:
+        failures = list(csv.DictReader(f))
+    with open(out / "devices.csv") as f:
+        devices = list(csv.DictReader(f))
+    return events, json.load(open(out / "summary.json")), inputs, failures, devices
+
+
+@pytest.mark.parametrize("workers", [2, 4])
+def test_fleet_equals_croputil_log_over_the_same_files(corpus, tmp_path, workers, capfd):
+    folder, _ = corpus
+    out = tmp_path / "out"
+    assert run([folder, "--workers", workers, "--out", out]) == fleet.EXIT_USAGE
+    events, summary, inputs, failures, devices = read_out(out)
+    # croputil log refuses the whole run when an input cannot be opened: it is given the others.
+    opened = [row["name"] for row in inputs]
+    assert len(opened) >= 200 and opened == sorted(opened, key=os.fsencode)
+    one = subprocess.run([croputil(), "log", "--json", *opened], capture_output=True, timeout=TIMEOUT)
+    report = json.loads(one.stdout)
+    assert events == report["events"] and len(events) > 1000
+    assert summary == report["summary"] and summary["otherGroups"] > 0
+    assert [{k: v for k, v in row.items() if k not in ("device", "build")} for row in inputs] == [
+        i for i in report["inputs"]]
+    # Failures: the inputs that do not open (with croputil log's reason) and the cut gzip files
+    # (read up to the cut, their events kept).
+    cut = {i["name"]: i["error"] for i in report["inputs"] if i["error"]}
+    assert cut and all("gzip data ends" in e for e in cut.values())
+    unopened = {f["input"]: f["reason"] for f in failures if f["input"] not in cut}
+    assert unopened and all("hostile" in name for name in unopened)
+    assert all("not a readable zip" in r or "cannot" in r for r in unopened.values()), unopened
+    # The per-device table adds up to the summary; devices come from the bugreports' headers.
+    assert sum(int(d["events"]) for d in devices) == summary["events"]
+    assert sum(int(d["fatal_requests"]) for d in devices) == summary["fatalCount"]
+    assert {d["device"] for d in devices} == {d for d, _ in fleet_corpus.DEVICES} | {"-"}
+    by_device = sum(e["operation"] == "fit-max" and "bugreport-onyx" in e["input"] for e in events)
+    onyx = [d for d in devices if d["device"] == "onyx"]
+    assert sum(int(v) for d in onyx for k, v in d.items() if k.startswith("fit-max/")) == by_device
+    # Not a terminal: the final line alone.
+    err = capfd.readouterr().err.strip().splitlines()
+    assert len(err) == 1 and err[0].startswith(f"fleet: {len(opened) + len(unopened)} inputs, ")
+
+
+def test_a_worker_that_dies_is_retried_then_reported(corpus, tmp_path):
+    from distributed import Client, LocalCluster
+
+    folder, _ = corpus
+    inputs = fleet.expand_inputs([str(folder / "day1")])[:20]
+    doomed = inputs[3]
+
+    def reader(path, options):
+        if path == doomed:
+            os._exit(9)
+        return fleet.read_input(path, options)
+
+    import dask
+
+    with dask.config.set(fleet.SCHEDULER_CONFIG):
+        with LocalCluster(n_workers=2, threads_per_worker=1, host="127.0.0.1", dashboard_address=None,
+                          silence_logs=50) as cluster, Client(cluster, timeout=60) as client:
+            status, outputs = fleet.run_fleet(inputs, str(tmp_path), client, {}, reader=reader,
+                                              timeout=TIMEOUT)
+    assert status == fleet.EXIT_USAGE
+    assert [f["input"] for f in outputs.failures if "died" in f["reason"]] == [doomed]
+    assert "died 3 times (KilledWorker)" in outputs.failures[-1]["reason"] or any(
+        "died 3 times" in f["reason"] for f in outputs.failures)
+    assert [row["name"] for row in outputs.inputs] == [p for p in inputs if p != doomed], outputs.failures
+
+
+@pytest.mark.parametrize("arguments, status, message", [
+    (["--operation", "sideways"], fleet.EXIT_USAGE, "sideways"),
+    (["--workers", "0"], fleet.EXIT_USAGE, "--workers 0"),
+    (["--scheduler", "tcp://127.0.0.1:9"], fleet.EXIT_CANNOT_RUN, "cannot reach the scheduler"),
+])
+def test_arguments_and_a_scheduler_that_is_not_there(corpus, tmp_path, capfd, arguments, status,
+                                                     message):
+    folder, paths = corpus
+    assert fleet.main([paths[0], "--out", str(tmp_path), "--timeout", "2", *arguments]) == status
+    assert message in capfd.readouterr().err
+
+
+def test_help_names_the_exit_statuses(capsys):
+    assert fleet.main(["--help"]) == fleet.EXIT_OK
+    text = capsys.readouterr().out
+    for line in ("0  every input was read", "2  a bad argument, or an input could not be read",
+                 "4  the command could not run"):
+        assert line in text
+
+
+def test_inputs_as_folders_files_and_patterns(tmp_path):
+    for name in ("b/2.txt", "b/a/1.txt", "c.gz", "d.txt"):
+        (tmp_path / name).parent.mkdir(parents=True, exist_ok=True)
+        (tmp_path / name).write_text("")
+    found = fleet.expand_inputs([str(tmp_path / "b"), str(tmp_path / "*.txt"), str(tmp_path / "c.gz"),
+                                 str(tmp_path / "none-*.txt")])
+    assert [os.path.relpath(p, tmp_path) for p in found] == [
+        "b/2.txt", "b/a/1.txt", "d.txt", "c.gz", "none-*.txt"]
+
+
+@pytest.mark.parametrize("name, header, device", [
+    ("bugreport-sable-ZQ1A.240105.002-2024-03-02.txt", "", ("sable", "ZQ1A.240105.002")),
+    ("report.txt", "Build: ZQ9.1.2\nBuild fingerprint: 'zyrcam/p/onyx:14/ZQ9.1.2/1:user/k'\n",
+     ("onyx", "ZQ9.1.2")),
+    ("logcat.txt", "12-23 22:50:12.000  1  1 I tag: hello\n", (None, None)),
+])
+def test_device_and_build(tmp_path, name, header, device):
+    (tmp_path / name).write_text(header)
+    assert fleet.device_of(str(tmp_path / name)) == device
