@@ -302,11 +302,13 @@ class Outputs:
             self.inputs.append(dict(report, device=result["device"], build=result["build"]))
             self.input_lines.write(json.dumps(self.inputs[-1]) + "\n")
             if report.get("error"):
-                self.failures.append({"input": result["input"], "reason": report["error"],
+                self.failures.append({"input": result["input"],
+                                      "reason": _without_name(report["error"], result["input"]),
                                       "events_kept": report["events"]})
         if result["summary"] is None:
             reason = result.get("reason") or _reason(result["messages"], result["input"])
-            self.failures.append({"input": result["input"], "reason": reason, "events_kept": 0})
+            self.failures.append({"input": result["input"],
+                                  "reason": _without_name(reason, result["input"]), "events_kept": 0})
 
     def close(self) -> None:
         self.events.close()
@@ -323,6 +325,10 @@ class Outputs:
                 for k, d in sorted(self.devices.items())]
         _write_csv(os.path.join(self.folder, "devices.csv"), rows,
                    ["device", "build", "inputs", "events", "fatal_requests"] + operations)
+
+
+def _without_name(reason: str, path: str) -> str:
+    return reason[len(path) + 2:] if reason.startswith(path + ": ") else reason
 
 
 def _reason(messages: str, path: str) -> str:
