@@ -112,9 +112,8 @@ def test_a_worker_that_dies_is_retried_then_reported(corpus, tmp_path):
             status, outputs = fleet.run_fleet(inputs, str(tmp_path), client, {}, reader=reader,
                                               timeout=TIMEOUT)
     assert status == fleet.EXIT_USAGE
-    assert [f["input"] for f in outputs.failures if "died" in f["reason"]] == [doomed]
-    assert "died 3 times (KilledWorker)" in outputs.failures[-1]["reason"] or any(
-        "died 3 times" in f["reason"] for f in outputs.failures)
+    died = [f for f in outputs.failures if "KilledWorker" in f["reason"]]
+    assert [f["input"] for f in died] == [doomed] and "worker reading it died" in died[0]["reason"]
     assert [row["name"] for row in outputs.inputs] == [p for p in inputs if p != doomed], outputs.failures
 
 

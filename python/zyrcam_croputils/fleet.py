@@ -43,8 +43,7 @@ EXIT_OK, EXIT_DISAGREES, EXIT_USAGE, EXIT_CANNOT_RUN = 0, 1, 2, 4
 ALLOWED_FAILURES = 2
 
 # The LocalCluster's scheduler: a task whose worker died is rerun ALLOWED_FAILURES times, and
-# tasks wait at the scheduler until a worker is free, so that a worker that dies takes no other
-# input's task with it (each task on a dying worker counts one failure).
+# tasks wait at the scheduler until a worker is free (none is queued on a worker that may die).
 SCHEDULER_CONFIG = {"distributed.scheduler.allowed-failures": ALLOWED_FAILURES,
                     "distributed.scheduler.worker-saturation": 1.0}
 
@@ -409,8 +408,9 @@ def _take(future: Any, i: int, inputs: Sequence[str], done: Dict[int, Dict[str, 
         done[i] = future.result()
     except Exception as error:  # the task's own failure, as Dask hands it back
         name = type(error).__name__
-        reason = (f"the worker reading it died {ALLOWED_FAILURES + 1} times ({name})"
-                  if name == "KilledWorker" else f"the task failed: {name}: {error}")
+        reason = (f"the worker reading it died, and so did each worker it was given to again "
+                  f"({name}: {error})" if name == "KilledWorker"
+                  else f"the task failed: {name}: {error}")
         done[i] = {"input": inputs[i], "status": EXIT_USAGE, "messages": "", "events": [],
                    "rows": "", "inputs": [], "summary": None, "reason": reason,
                    "device": None, "build": None}
