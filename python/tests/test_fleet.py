@@ -9,6 +9,7 @@ import os
 import pathlib
 import subprocess
 import sys
+import time
 
 import pytest
 
@@ -111,6 +112,16 @@ def test_a_worker_that_dies_is_retried_then_reported(corpus, tmp_path):
                           silence_logs=50) as cluster, Client(cluster, timeout=60) as client:
             status, outputs = fleet.run_fleet(inputs, str(tmp_path), client, {}, reader=reader,
                                               timeout=TIMEOUT)
+            # A task still running at the deadline is a failure; the others are written.
+            with pytest.raises(TimeoutError, match="not all read in 3 s"):
+                fleet.run_fleet(inputs[:4], str(tmp_path / "late"), client, {}, timeout=3,
+                                reader=lambda path, options: time.sleep(8 * (path == inputs[0])) or
+                                fleet.read_input(path, options))
+            late = [json.loads(line) for line in open(tmp_path / "late" / "inputs.jsonl")]
+            assert [i["name"] for i in late] == inputs[1:4]
+            with open(tmp_path / "late" / "failures.csv") as f:
+                assert [(r["input"], "Cancelled" in r["reason"]) for r in csv.DictReader(f)] == [
+                    (inputs[0], True)]
     assert status == fleet.EXIT_USAGE
     died = [f for f in outputs.failures if "KilledWorker" in f["reason"]]
     assert [f["input"] for f in died] == [doomed] and "worker reading it died" in died[0]["reason"]

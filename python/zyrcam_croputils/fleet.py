@@ -371,9 +371,9 @@ def run_fleet(inputs: Sequence[str], out: str, client: Any, options: Dict[str, A
     """Submits one task per input to `client`, writes each result once it and those before it
     are in, and returns the exit status and the outputs written. TimeoutError when the results
     are not all in after `timeout` seconds."""
-    import time
+    import threading
 
-    from distributed import wait
+    from distributed import as_completed
 
     outputs = Outputs(out)
     progress = Progress(len(inputs), stream)
@@ -382,18 +382,30 @@ def run_fleet(inputs: Sequence[str], out: str, client: Any, options: Dict[str, A
     index = {f.key: i for i, f in enumerate(futures)}
     done: Dict[int, Dict[str, Any]] = {}
     written = failed = events = 0
+    # At the deadline the tasks not done are cancelled: they come out as failures, and the run
+    # ends with TimeoutError once what was read is written.
+    expired = threading.Event()
+
+    def expire() -> None:
+        expired.set()
+        client.cancel([f for f in futures if not f.done()])
+
+    timer = threading.Timer(timeout, expire) if timeout is not None else None
+    if timer is not None:
+        timer.daemon = True
+        timer.start()
     try:
-        deadline = None if timeout is None else time.monotonic() + timeout
-        pending = set(futures)
-        while pending:
-            left = None if deadline is None else max(0.0, deadline - time.monotonic())
-            finished, pending = wait(pending, timeout=left, return_when="FIRST_COMPLETED")
-            for future in sorted(finished, key=lambda f: index[f.key]):
+        for batch in as_completed(futures).batches():
+            for future in sorted(batch, key=lambda f: index[f.key]):
                 written, failed, events = _take(future, index[future.key], inputs, done,
                                                 outputs, progress, (written, failed, events))
     finally:
+        if timer is not None:
+            timer.cancel()
         progress.close()
         outputs.close()
+    if expired.is_set():
+        raise TimeoutError(f"the inputs were not all read in {timeout} s")
     if outputs.failures:
         return EXIT_USAGE, outputs
     return (EXIT_DISAGREES if outputs.disagrees else EXIT_OK), outputs
