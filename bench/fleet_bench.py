@@ -31,9 +31,9 @@ def generate(folder, size_mb):
         return
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
-    # One input about 4 MB of text (a bugreport's log section): generate a few and copy them
+    # Inputs of 10-20 MB of text, the size of a bugreport's log sections: generate a few and copy them
     # under other names until the fleet has the size asked for.
-    per_input_filler = 20000 if size_mb >= 64 else 2000
+    per_input_filler = 200000 if size_mb >= 64 else 2000
     # Hostile inputs stay out: croputil log refuses a whole run with one input it cannot open.
     seed_folder = tempfile.mkdtemp(prefix="fleet-bench-seed-")
     seeds = fleet_corpus.make_fleet(seed_folder, 24, seed=3, filler=per_input_filler)

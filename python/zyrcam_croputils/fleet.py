@@ -395,9 +395,10 @@ def run_fleet(inputs: Sequence[str], out: str, client: Any, options: Dict[str, A
         timer.daemon = True
         timer.start()
     try:
-        for batch in as_completed(futures).batches():
-            for future in sorted(batch, key=lambda f: index[f.key]):
-                written, failed, events = _take(future, index[future.key], inputs, done,
+        # Results are gathered by the client in the background, several at a time.
+        for batch in as_completed(futures, with_results=True, raise_errors=False).batches():
+            for future, result in sorted(batch, key=lambda fr: index[fr[0].key]):
+                written, failed, events = _take(future, result, index[future.key], inputs, done,
                                                 outputs, progress, (written, failed, events))
     finally:
         if timer is not None:
@@ -411,21 +412,23 @@ def run_fleet(inputs: Sequence[str], out: str, client: Any, options: Dict[str, A
     return (EXIT_DISAGREES if outputs.disagrees else EXIT_OK), outputs
 
 
-def _take(future: Any, i: int, inputs: Sequence[str], done: Dict[int, Dict[str, Any]],
+def _take(future: Any, result: Any, i: int, inputs: Sequence[str], done: Dict[int, Dict[str, Any]],
           outputs: Outputs, progress: Progress, counts: Tuple[int, int, int]) -> Tuple[int, int, int]:
-    """One task's result kept, and every result that is next in the order of the inputs written."""
+    """One task's result (or the exception Dask hands back for it) kept, and every result that is
+    next in the order of the inputs written."""
     written, failed, events = counts
-    try:
-        # A result whose worker died since is computed again, and result() waits for it.
-        done[i] = future.result()
-    except Exception as error:  # the task's own failure, as Dask hands it back
-        name = type(error).__name__
+    if future.status != "finished" and isinstance(result, tuple):
+        result = result[1]  # as_completed hands back a failed task as (type, exception, traceback)
+    if isinstance(result, BaseException):
+        name = type(result).__name__
         reason = (f"the worker reading it died, and so did each worker it was given to again "
-                  f"({name}: {error})" if name == "KilledWorker"
-                  else f"the task failed: {name}: {error}")
+                  f"({name}: {result})" if name == "KilledWorker"
+                  else f"the task failed: {name}: {result}")
         done[i] = {"input": inputs[i], "status": EXIT_USAGE, "messages": "", "events": [],
                    "rows": "", "inputs": [], "summary": None, "reason": reason,
                    "device": None, "build": None}
+    else:
+        done[i] = result
     future.release()
     failed += done[i]["summary"] is None or any(r.get("error") for r in done[i]["inputs"])
     events += len(done[i]["events"])
