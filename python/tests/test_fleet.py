@@ -16,7 +16,7 @@ import pytest
 from zyrcam_croputils import fleet
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "bench"))
-import fleet_corpus  # noqa: E402
+import fleet_corpus  # type: ignore[import]  # noqa: E402
 
 pytest.importorskip("distributed")
 

@@ -56,7 +56,7 @@ def test_version_is_the_projects():
 
 
 def test_only_the_packages_modules_are_listed():
-    assert sorted(m.name for m in pkgutil.iter_modules(zc.__path__)) == ["_logread", "_native"]
+    assert sorted(m.name for m in pkgutil.iter_modules(zc.__path__)) == ["_logread", "_native", "fleet"]
     assert pathlib.Path(zc.__file__).with_name("py.typed").is_file()
 
 

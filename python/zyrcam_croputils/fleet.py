@@ -220,13 +220,13 @@ class SummaryMerge:
                 self.other_groups += group["count"]
         self.other_groups += summary["otherGroups"]
         if summary["first"] is not None:
-            key = _boot_key(summary["first"]["time"], 0)
-            if self.first is None or _earlier(key, self.first[0]):
-                self.first = (key, summary["first"])
+            first = _boot_key(summary["first"]["time"], 0)
+            if self.first is None or _earlier(first, self.first[0]):
+                self.first = (first, summary["first"])
         if summary["last"] is not None:
-            key = _boot_key(summary["last"]["time"], boots)
-            if self.last is None or _earlier(self.last[0], key):
-                self.last = (key, summary["last"])
+            last = _boot_key(summary["last"]["time"], boots)
+            if self.last is None or _earlier(self.last[0], last):
+                self.last = (last, summary["last"])
         for move in summary["largestMoves"]:
             self.moves.append(move)
             self.moves.sort(key=lambda m: -m["distance"])  # stable, as std::stable_sort
@@ -497,8 +497,14 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
         print(f"fleet: --out {args.out}: cannot make the folder: {error.strerror}", file=sys.stderr)
         return EXIT_CANNOT_RUN
 
+    import logging
+
     import dask
     from distributed import Client, LocalCluster
+
+    # Standard error carries the progress bar and the final line; Dask's own notes only when
+    # they are errors.
+    logging.getLogger("distributed").setLevel(logging.ERROR)
 
     dask.config.set(SCHEDULER_CONFIG)
     cluster = None
