@@ -74,13 +74,15 @@ def test_fleet_equals_croputil_log_over_the_same_files(corpus, tmp_path, workers
     assert summary == report["summary"] and summary["otherGroups"] > 0
     assert [{k: v for k, v in row.items() if k not in ("device", "build")} for row in inputs] == [
         i for i in report["inputs"]]
-    # Failures: the inputs that do not open (with croputil log's reason) and the cut gzip files
-    # (read up to the cut, their events kept).
+    # Failures: each input croputil log reports an error for (cut text and gzip, hostile files),
+    # with its reason and the events read before it, and any input the reader refused outright.
     cut = {i["name"]: i["error"] for i in report["inputs"] if i["error"]}
-    assert cut and all("gzip data ends" in e for e in cut.values())
-    unopened = {f["input"]: f["reason"] for f in failures if f["input"] not in cut}
-    assert unopened and all("hostile" in name for name in unopened)
-    assert all("not a readable zip" in r or "cannot" in r for r in unopened.values()), unopened
+    assert any("gzip data ends" in e for e in cut.values())
+    assert {f["input"]: f["input"] + ": " + f["reason"] for f in failures if f["input"] in cut} == cut
+    reasons = {f["input"]: f["reason"] for f in failures}
+    hostile = [n for n in opened if "hostile" in n]
+    assert hostile and all(n in reasons for n in hostile if n.endswith(".zip"))
+    assert any("zip" in reasons[n] for n in hostile if n.endswith(".zip"))
     # The per-device table adds up to the summary; devices come from the bugreports' headers.
     assert sum(int(d["events"]) for d in devices) == summary["events"]
     assert sum(int(d["fatal_requests"]) for d in devices) == summary["fatalCount"]
@@ -90,7 +92,7 @@ def test_fleet_equals_croputil_log_over_the_same_files(corpus, tmp_path, workers
     assert sum(int(v) for d in onyx for k, v in d.items() if k.startswith("fit-max/")) == by_device
     # Not a terminal: the final line alone.
     err = capfd.readouterr().err.strip().splitlines()
-    assert len(err) == 1 and err[0].startswith(f"fleet: {len(opened) + len(unopened)} inputs, ")
+    assert len(err) == 1 and err[0].startswith(f"fleet: {len(opened)} inputs, {len(opened) - len(reasons)} read in full")
 
 
 def test_a_worker_that_dies_is_retried_then_reported(corpus, tmp_path):
