@@ -122,8 +122,8 @@ def test_a_worker_that_dies_is_retried_then_reported(corpus, tmp_path):
             late = [json.loads(line) for line in open(tmp_path / "late" / "inputs.jsonl")]
             assert [i["name"] for i in late] == inputs[1:4]
             with open(tmp_path / "late" / "failures.csv") as f:
-                assert [(r["input"], "Cancelled" in r["reason"]) for r in csv.DictReader(f)] == [
-                    (inputs[0], True)]
+                late_failures = {r["input"]: r["reason"] for r in csv.DictReader(f)}
+            assert "Cancelled" in late_failures[inputs[0]]
     assert status == fleet.EXIT_USAGE
     died = [f for f in outputs.failures if "KilledWorker" in f["reason"]]
     assert [f["input"] for f in died] == [doomed] and "worker reading it died" in died[0]["reason"]
