@@ -268,11 +268,11 @@ std::string gzipped(const std::string& text) {
     return out;
 }
 
-// The bytes a cut gzip stream still gives.
-std::size_t gunzippedLength(const std::string& cut) {
+// The bytes a cut gzip stream (or, with -MAX_WBITS, a cut raw deflate stream) still gives.
+std::size_t gunzippedLength(const std::string& cut, int windowBits = 16 + MAX_WBITS) {
     std::string out(1 << 20, '\0');
     z_stream stream{};
-    inflateInit2(&stream, 16 + MAX_WBITS);
+    inflateInit2(&stream, windowBits);
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(cut.data()));
     stream.avail_in = static_cast<uInt>(cut.size());
     std::size_t total = 0;
@@ -300,6 +300,22 @@ std::string zipped(const std::string& text) {
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
+// The bytes of text a zip of one entry (as zipped() writes it) cut at `cutAt` still gives: its
+// local header holds the sizes, and its data is read up to the cut.
+std::size_t unzippedLength(const std::string& whole, std::size_t cutAt, std::size_t textBytes) {
+    const auto little = [&](std::size_t at) {
+        return static_cast<std::size_t>(static_cast<unsigned char>(whole[at])) |
+               static_cast<std::size_t>(static_cast<unsigned char>(whole[at + 1])) << 8;
+    };
+    const unsigned method = static_cast<unsigned>(little(8));
+    const std::size_t compressed = little(18) | little(20) << 16;
+    const std::size_t data = 30 + little(26) + little(28);
+    if (cutAt <= data) return 0;
+    if (cutAt >= data + compressed) return textBytes;
+    if (method == 0) return cutAt - data;
+    return gunzippedLength(whole.substr(data, cutAt - data), -MAX_WBITS);
+}
+
 // Cut anywhere, in its text, gzip and zip forms, a capture gives no wrong row, and every library
 // line that ends before the cut (in the bytes the cut form still gives) is read.
 TEST(GeneratedCorpus, CutsAnywhereGiveNoWrongRowAndKeepEveryCompleteLine) {
@@ -320,11 +336,12 @@ TEST(GeneratedCorpus, CutsAnywhereGiveNoWrongRowAndKeepEveryCompleteLine) {
         const ScanResult result = scanFile(path);
         std::uint64_t inRows = 0;
         expectTrueRows(trial, result, false, inRows);
-        // What the cut form gives of the text: the text up to the cut; what inflate recovers; a zip
-        // whose central directory is gone, nothing (the whole archive when it is not cut).
+        // What the cut form gives of the text: the text up to the cut; what inflate recovers of
+        // the gzip stream, or of the zip entry's data (found by its local header once the central
+        // directory is gone).
         const std::size_t given = form == 0   ? cutAt
                                   : form == 1 ? gunzippedLength(cut)
-                                              : (cutAt == whole.size() ? trial.text.size() : 0);
+                                              : unzippedLength(whole, cutAt, trial.text.size());
         const std::size_t completeLines = static_cast<std::size_t>(
                 std::upper_bound(trial.lineEnds.begin(), trial.lineEnds.end(), given) - trial.lineEnds.begin());
         std::uint64_t completeLibraryLines = 0;

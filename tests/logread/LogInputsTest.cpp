@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zip.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -200,10 +201,11 @@ TEST(LogInputs, ThePageKeepsABoundedPartOfTheRows) {
     EXPECT_NE(html.find(">and 32 more rows left out of this page"), std::string::npos) << html;
 }
 
-// What zcat recovers from cut gzip data: the text up to where the data stops.
-std::string gunzipPrefix(const std::string& compressed) {
+// What zcat recovers from cut gzip data (or, with -MAX_WBITS, from cut raw deflate data): the
+// text up to where the data stops.
+std::string gunzipPrefix(const std::string& compressed, int windowBits = 16 + MAX_WBITS) {
     z_stream stream{};
-    inflateInit2(&stream, 16 + MAX_WBITS);
+    inflateInit2(&stream, windowBits);
     std::string text;
     char buffer[4096];
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
@@ -218,6 +220,80 @@ std::string gunzipPrefix(const std::string& compressed) {
     }
     inflateEnd(&stream);
     return text;
+}
+
+std::string rawDeflate(const std::string& text) {
+    std::string out(compressBound(static_cast<uLong>(text.size())) + 64, '\0');
+    z_stream stream{};
+    deflateInit2(&stream, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream.avail_in = static_cast<uInt>(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+std::string littleEndian(std::uint32_t value, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xff);
+    return out;
+}
+
+// A zip as libzip writes it (sizes in the local headers), as bytes.
+std::string libzipArchive(const std::vector<std::pair<std::string, std::string>>& entries) {
+    const std::string path = temporaryPath("whole.zip");
+    std::remove(path.c_str());
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    EXPECT_NE(archive, nullptr);
+    for (const auto& [name, text] : entries) {
+        zip_source_t* source = zip_source_buffer(archive, text.data(), text.size(), 0);
+        EXPECT_GE(zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE), 0);
+    }
+    EXPECT_EQ(zip_close(archive), 0);
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// The local headers and deflated data of a zip as a streaming writer makes it: flag bit 3, no
+// sizes in the headers, each entry's sizes in a data descriptor after its data. No central
+// directory: the writer was stopped before it.
+std::string streamedArchive(const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::string out;
+    for (const auto& [name, text] : entries) {
+        const std::string data = rawDeflate(text);
+        out += littleEndian(0x04034b50, 4) + littleEndian(20, 2) + littleEndian(0x8, 2) +
+               littleEndian(8, 2) + littleEndian(0, 4) + littleEndian(0, 4) + littleEndian(0, 4) +
+               littleEndian(0, 4) + littleEndian(static_cast<std::uint32_t>(name.size()), 2) +
+               littleEndian(0, 2) + name + data;
+        const auto crc = static_cast<std::uint32_t>(crc32(
+                0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
+        out += littleEndian(0x08074b50, 4) + littleEndian(crc, 4) +
+               littleEndian(static_cast<std::uint32_t>(data.size()), 4) +
+               littleEndian(static_cast<std::uint32_t>(text.size()), 4);
+    }
+    return out;
+}
+
+// Where the deflated data of `entry` starts and ends in `archive`, from its local header (or,
+// when the header has no sizes, from `compressed`).
+std::pair<std::size_t, std::size_t> entryData(const std::string& archive, const std::string& entry,
+                                              std::size_t compressed) {
+    std::size_t name = archive.find(entry);
+    while (name < 30 || archive.compare(name - 30, 4, "PK\x03\x04", 4) != 0) {
+        name = archive.find(entry, name + 1);
+    }
+    const auto extra = static_cast<std::size_t>(static_cast<unsigned char>(archive[name - 2])) |
+                       static_cast<std::size_t>(static_cast<unsigned char>(archive[name - 1])) << 8;
+    std::size_t size = 0;
+    for (int i = 3; i >= 0; --i) {
+        size = size << 8 | static_cast<unsigned char>(archive[name - 30 + 18 + i]);
+    }
+    const std::size_t data = name + entry.size() + extra;
+    return {data, data + (size != 0 ? size : compressed)};
 }
 
 std::uint64_t lineCountOf(const std::string& text) {
@@ -240,16 +316,43 @@ TEST(LogInputs, CutInputsAreReadUpToTheCut) {
     const std::string compressed = gzipOf(text);
     struct Case {
         std::string name, bytes, readable;  // the file; the text a reader can get from it
+        std::string reason;                 // why the input ended
     };
     std::vector<Case> cases;
     for (const std::size_t cut : {text.size() / 3, text.size() / 2 + 7, text.size() - 5}) {
-        cases.push_back(
-                {"text cut at " + std::to_string(cut), text.substr(0, cut), text.substr(0, cut)});
+        cases.push_back({"text cut at " + std::to_string(cut), text.substr(0, cut),
+                         text.substr(0, cut), "the last line has no line end"});
     }
     for (const std::size_t cut :
          {compressed.size() / 5, compressed.size() / 2 + 3, compressed.size() - 9}) {
         const std::string bytes = compressed.substr(0, cut);
-        cases.push_back({"gzip cut at " + std::to_string(cut), bytes, gunzipPrefix(bytes)});
+        cases.push_back({"gzip cut at " + std::to_string(cut), bytes, gunzipPrefix(bytes),
+                         "the gzip data ends in the middle of a member (a truncated download?)"});
+    }
+    // Zip bugreports cut short: libzip finds no central directory, the entries are found by their
+    // local headers. main_entry.txt names the entry, though a larger bugreport-*.txt comes first;
+    // a streaming writer's entries (sizes after the data) are inflated to their ends.
+    const std::string main = "bugreport-device-2023-11-14.txt";
+    const std::vector<std::pair<std::string, std::string>> entries = {
+            {"version.txt", "2.0"},
+            {"bugreport-larger.txt", text + text},
+            {"main_entry.txt", main + "\n"},
+            {main, text}};
+    const std::string inside = "the zip archive is cut inside the data of " + main +
+                               " (no central directory: a truncated download?)";
+    const std::string after = "the zip archive is cut after " + main +
+                              " (no central directory: a truncated download?)";
+    for (const std::string& archive : {libzipArchive(entries), streamedArchive(entries)}) {
+        const auto [data, end] = entryData(archive, main, rawDeflate(text).size());
+        for (const std::size_t cut : {data + (end - data) / 3, data + (end - data) / 2, end - 2}) {
+            cases.push_back(
+                    {"zip cut at " + std::to_string(cut) + " of " + std::to_string(archive.size()),
+                     archive.substr(0, cut),
+                     gunzipPrefix(archive.substr(data, cut - data), -MAX_WBITS), inside});
+        }
+        // In what follows the data: a descriptor or the central directory.
+        cases.push_back({"zip cut after its main entry at " + std::to_string(end + 3),
+                         archive.substr(0, end + 3), text, after});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -266,14 +369,10 @@ TEST(LogInputs, CutInputsAreReadUpToTheCut) {
         EXPECT_EQ(cut.report.ended->byte, c.readable.size());
         EXPECT_EQ(cut.report.lines, lineCountOf(c.readable));
         EXPECT_EQ(cut.report.ended->cutLine, lineCut ? cut.report.lines : 0);
-        const std::string reason =
-                c.bytes.size() == c.readable.size()
-                        ? "the last line has no line end"
-                        : "the gzip data ends in the middle of a member (a truncated download?)";
         EXPECT_EQ(
                 cut.report.error,
                 path + ": input ended at byte " + std::to_string(c.readable.size()) + ": " +
-                        reason +
+                        c.reason +
                         (lineCut ? "; line " + std::to_string(cut.report.lines) + " is cut" : ""));
 
         logread::LogOptions options;

@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace zyrcam::logread {
@@ -226,6 +228,14 @@ bool isBugreportText(const std::string& entry) {
            base.compare(base.size() - 4, 4, ".txt") == 0;
 }
 
+std::string zipErrorText(int error) {
+    zip_error_t zipError;
+    zip_error_init_with_code(&zipError, error);
+    std::string text = zip_error_strerror(&zipError);
+    zip_error_fini(&zipError);
+    return text;
+}
+
 // The name main_entry.txt holds, if the archive has it.
 std::string mainEntryName(zip_t* archive) {
     zip_file_t* file = zip_fopen(archive, "main_entry.txt", 0);
@@ -241,18 +251,403 @@ std::string mainEntryName(zip_t* archive) {
     return name;
 }
 
+#ifdef ZYRCAM_LOGREAD_GZIP
+// A zip cut short (a download or a dumpstate that was stopped) has no central directory, which
+// libzip needs. Its entries are found instead by walking their local headers from the start of the
+// file; an entry whose header has no sizes (flag bit 3: they follow its data, in a descriptor) is
+// inflated to the end of its deflate stream to find where the next header starts.
+constexpr std::uint32_t kLocalHeader = 0x04034b50;
+constexpr std::uint32_t kDescriptor = 0x08074b50;
+constexpr std::size_t kLocalHeaderBytes = 30;
+
+std::uint32_t little(const unsigned char* bytes, int count) {
+    std::uint32_t value = 0;
+    for (int i = count - 1; i >= 0; --i) value = (value << 8) | bytes[i];
+    return value;
+}
+
+// Up to `size` bytes at `offset`; fewer at the end of the file.
+std::size_t readAt(int fd, const std::string& path, std::uint64_t offset, char* buffer,
+                   std::size_t size) {
+    std::size_t have = 0;
+    while (have < size) {
+        const ssize_t n =
+                ::pread(fd, buffer + have, size - have, static_cast<off_t>(offset + have));
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw InputError(systemError(path, "cannot read"));
+        }
+        have += static_cast<std::size_t>(n);
+    }
+    return have;
+}
+
+struct WalkedEntry {
+    std::string name;
+    std::uint64_t dataOffset = 0;
+    std::uint64_t compressedSize = 0;  // what lies in the file when the entry is cut
+    std::uint64_t size = 0;            // uncompressed, as far as it is known
+    unsigned method = 0;               // 0 stored, 8 deflate
+    bool sized = false;                // the header gives the sizes (no data descriptor)
+    bool complete = false;             // all of its data is in the file
+};
+
+// One entry's data, stored or raw deflate, read from the file in pieces. At the end of the
+// entry's data it stops; where the file ends first, it reports `cutReason` after the text
+// decompressed up to there. `afterEnd` (when not empty) is reported once the whole entry is read:
+// the archive is cut after it.
+class WalkedEntrySource final : public ByteSource {
+public:
+    WalkedEntrySource(int fd, std::string path, WalkedEntry entry, std::uint64_t fileBytes,
+                      std::string afterEnd)
+        : mFd(fd),
+          mPath(std::move(path)),
+          mEntry(std::move(entry)),
+          mFileBytes(fileBytes),
+          mAfterEnd(std::move(afterEnd)),
+          mOffset(mEntry.dataOffset),
+          mInput(kCompressedChunk) {
+        std::memset(&mStream, 0, sizeof mStream);
+        if (mEntry.method == 8) {
+            const int status = inflateInit2(&mStream, -MAX_WBITS);
+            if (status == Z_MEM_ERROR) {
+                ::close(mFd);
+                throw std::bad_alloc();
+            }
+            if (status != Z_OK) {
+                ::close(mFd);
+                throw InputError(mPath + ": cannot start the zip entry's decoder");
+            }
+        }
+    }
+    ~WalkedEntrySource() override {
+        if (mEntry.method == 8) inflateEnd(&mStream);
+        ::close(mFd);
+    }
+    WalkedEntrySource(const WalkedEntrySource&) = delete;
+    WalkedEntrySource& operator=(const WalkedEntrySource&) = delete;
+
+    std::size_t read(char* buffer, std::size_t size) override {
+        if (!mError.empty()) {
+            const std::string error = mError;
+            mError.clear();
+            mFinished = true;
+            throw InputError(error);
+        }
+        if (mFinished || size == 0) return 0;
+        std::size_t produced = 0;
+        if (mEntry.method == 0) {
+            produced = readAt(mFd, mPath, mOffset, buffer,
+                              static_cast<std::size_t>(std::min<std::uint64_t>(size, left())));
+            mOffset += produced;
+            if (left() == 0 || produced == 0) return end(produced);
+            return produced;
+        }
+        mStream.next_out = reinterpret_cast<Bytef*>(buffer);
+        mStream.avail_out = static_cast<uInt>(std::min<std::size_t>(size, 1u << 30));
+        while (mStream.avail_out > 0) {
+            if (mStream.avail_in == 0) {
+                const std::size_t n = readAt(
+                        mFd, mPath, mOffset, mInput.data(),
+                        static_cast<std::size_t>(std::min<std::uint64_t>(mInput.size(), left())));
+                if (n == 0) return end(size - mStream.avail_out);
+                mOffset += n;
+                mStream.next_in = reinterpret_cast<Bytef*>(mInput.data());
+                mStream.avail_in = static_cast<uInt>(n);
+            }
+            const int status = inflate(&mStream, Z_NO_FLUSH);
+            if (status == Z_STREAM_END) {
+                mStreamEnded = true;
+                return end(size - mStream.avail_out);
+            }
+            if (status == Z_MEM_ERROR) throw std::bad_alloc();
+            if (status != Z_OK && status != Z_BUF_ERROR) {
+                mCorrupt = std::string("the zip entry ") + mEntry.name + " is corrupt (" +
+                           (mStream.msg != nullptr ? mStream.msg : "zlib error") + ")";
+                return end(size - mStream.avail_out);
+            }
+        }
+        return size - mStream.avail_out;
+    }
+
+    std::uint64_t consumed() const override { return mOffset - mEntry.dataOffset; }
+
+private:
+    // Compressed bytes of the entry left in the file.
+    std::uint64_t left() const {
+        const std::uint64_t stop =
+                mEntry.sized ? std::min(mFileBytes, mEntry.dataOffset + mEntry.compressedSize)
+                             : mFileBytes;
+        return stop > mOffset ? stop - mOffset : 0;
+    }
+
+    // The entry's data stopped: the text of this read, then why it stopped with the next.
+    std::size_t end(std::size_t produced) {
+        const bool whole =
+                mCorrupt.empty() &&
+                (mEntry.method == 8 ? mStreamEnded
+                                    : mOffset == mEntry.dataOffset + mEntry.compressedSize);
+        std::string error;
+        if (!mCorrupt.empty()) {
+            error = mPath + ": " + mCorrupt;
+        } else if (!whole) {
+            error = mPath + ": the zip archive is cut inside the data of " + mEntry.name +
+                    " (no central directory: a truncated download?)";
+        } else if (!mAfterEnd.empty()) {
+            error = mPath + ": " + mAfterEnd;
+        }
+        mFinished = true;
+        if (error.empty()) return produced;
+        if (produced == 0) throw InputError(error);
+        mFinished = false;
+        mError = error;
+        return produced;
+    }
+
+    int mFd;
+    std::string mPath;
+    WalkedEntry mEntry;
+    std::uint64_t mFileBytes;
+    std::string mAfterEnd;
+    std::uint64_t mOffset;
+    std::vector<char> mInput;
+    z_stream mStream;
+    std::string mError, mCorrupt;
+    bool mStreamEnded = false;
+    bool mFinished = false;
+};
+
+// Inflates (and throws away) a deflate stream at `offset`, up to `text` bytes of it into `kept`:
+// the compressed and uncompressed sizes, or nullopt when the file ends first or the data is
+// corrupt.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> inflateThrough(
+        int fd, const std::string& path, std::uint64_t offset, std::uint64_t fileBytes,
+        std::string* kept, std::size_t keep) {
+    z_stream stream;
+    std::memset(&stream, 0, sizeof stream);
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) throw std::bad_alloc();
+    std::vector<char> input(kCompressedChunk), output(kCompressedChunk);
+    std::uint64_t at = offset;
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> sizes;
+    for (;;) {
+        if (stream.avail_in == 0) {
+            const std::size_t n =
+                    at < fileBytes ? readAt(fd, path, at, input.data(), input.size()) : 0;
+            if (n == 0) break;
+            at += n;
+            stream.next_in = reinterpret_cast<Bytef*>(input.data());
+            stream.avail_in = static_cast<uInt>(n);
+        }
+        stream.next_out = reinterpret_cast<Bytef*>(output.data());
+        stream.avail_out = static_cast<uInt>(output.size());
+        const int status = inflate(&stream, Z_NO_FLUSH);
+        const std::size_t produced = output.size() - stream.avail_out;
+        if (kept != nullptr && kept->size() < keep) {
+            kept->append(output.data(), std::min(produced, keep - kept->size()));
+        }
+        if (status == Z_STREAM_END) {
+            sizes.emplace(stream.total_in, stream.total_out);
+            break;
+        }
+        if (status == Z_MEM_ERROR) {
+            inflateEnd(&stream);
+            throw std::bad_alloc();
+        }
+        if (status != Z_OK && status != Z_BUF_ERROR) break;
+    }
+    inflateEnd(&stream);
+    return sizes;
+}
+
+// The entries whose local headers follow one another from the start of the file, up to the
+// first that is cut (included) or the first other record (the central directory, when only its
+// end is missing). `mainEntry` gets what main_entry.txt holds, when it is whole.
+std::vector<WalkedEntry> walkLocalHeaders(int fd, const std::string& path, std::uint64_t fileBytes,
+                                          std::string& mainEntry) {
+    std::vector<WalkedEntry> entries;
+    std::uint64_t at = 0;
+    unsigned char header[kLocalHeaderBytes];
+    while (at + kLocalHeaderBytes <= fileBytes) {
+        if (readAt(fd, path, at, reinterpret_cast<char*>(header), sizeof header) != sizeof header ||
+            little(header, 4) != kLocalHeader) {
+            break;
+        }
+        const unsigned flags = little(header + 6, 2);
+        WalkedEntry entry;
+        entry.method = little(header + 8, 2);
+        entry.sized = (flags & 0x8) == 0;
+        entry.compressedSize = little(header + 18, 4);
+        entry.size = little(header + 22, 4);
+        const std::uint32_t nameBytes = little(header + 26, 2);
+        const std::uint32_t extraBytes = little(header + 28, 2);
+        entry.dataOffset = at + kLocalHeaderBytes + nameBytes + extraBytes;
+        if (entry.dataOffset > fileBytes) break;  // cut inside the header: not seen
+        entry.name.resize(nameBytes);
+        readAt(fd, path, at + kLocalHeaderBytes, entry.name.data(), nameBytes);
+        // Encrypted entries, zip64 sizes and other methods are not walked past.
+        if ((flags & 0x1) != 0 || (entry.method != 0 && entry.method != 8) ||
+            (entry.sized && (entry.compressedSize == 0xffffffffu || entry.size == 0xffffffffu))) {
+            break;
+        }
+        const bool isMain = entry.name == "main_entry.txt";
+        std::string text;
+        if (entry.sized) {
+            entry.complete = entry.dataOffset + entry.compressedSize <= fileBytes;
+            at = entry.dataOffset + entry.compressedSize;
+            if (isMain && entry.complete) {
+                if (entry.method == 0) {
+                    text.resize(static_cast<std::size_t>(
+                            std::min<std::uint64_t>(entry.compressedSize, 511)));
+                    text.resize(readAt(fd, path, entry.dataOffset, text.data(), text.size()));
+                } else {
+                    inflateThrough(fd, path, entry.dataOffset, fileBytes, &text, 511);
+                }
+            }
+        } else {
+            if (entry.method == 0) {  // stored with a descriptor: its end cannot be found
+                entries.push_back(std::move(entry));
+                break;
+            }
+            const auto sizes = inflateThrough(fd, path, entry.dataOffset, fileBytes,
+                                              isMain ? &text : nullptr, 511);
+            if (!sizes) {
+                entry.compressedSize = fileBytes - entry.dataOffset;
+                entries.push_back(std::move(entry));
+                break;
+            }
+            entry.compressedSize = sizes->first;
+            entry.size = sizes->second;
+            at = entry.dataOffset + entry.compressedSize;
+            unsigned char descriptor[16];
+            const std::size_t n =
+                    readAt(fd, path, at, reinterpret_cast<char*>(descriptor), sizeof descriptor);
+            const std::uint64_t descriptorBytes =
+                    n >= 4 && little(descriptor, 4) == kDescriptor ? 16 : 12;
+            entry.complete = at + descriptorBytes <= fileBytes;
+            at += descriptorBytes;
+        }
+        if (isMain && entry.complete) {
+            while (!text.empty() &&
+                   (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
+                text.pop_back();
+            }
+            mainEntry = text;
+        }
+        const bool complete = entry.complete;
+        entries.push_back(std::move(entry));
+        if (!complete) break;
+    }
+    return entries;
+}
+
+// The entry to read of a walked archive, as openZip chooses: the one main_entry.txt names, else
+// the largest bugreport-*.txt by the size its header gives (or, for a cut entry whose sizes follow
+// its data, by the compressed bytes the file still holds).
+const WalkedEntry* chooseWalked(const std::vector<WalkedEntry>& entries, const std::string& named) {
+    const WalkedEntry* chosen = nullptr;
+    for (const WalkedEntry& entry : entries) {
+        if (!named.empty() && entry.name == named) return &entry;
+    }
+    for (const WalkedEntry& entry : entries) {
+        const std::uint64_t size =
+                entry.sized || entry.complete ? entry.size : entry.compressedSize;
+        const std::uint64_t best = chosen == nullptr                   ? 0
+                                   : chosen->sized || chosen->complete ? chosen->size
+                                                                       : chosen->compressedSize;
+        if (isBugreportText(entry.name) && (chosen == nullptr || size > best)) chosen = &entry;
+    }
+    return chosen;
+}
+#endif
+
+#ifdef ZYRCAM_LOGREAD_GZIP
+// libzip refuses the archive because its central directory (or its end) is missing or cut.
+bool centralDirectoryMissing(int error) {
+    return error == ZIP_ER_NOZIP || error == ZIP_ER_INCONS || error == ZIP_ER_EOF ||
+           error == ZIP_ER_SEEK;
+}
+
+std::string listed(const std::vector<WalkedEntry>& entries) {
+    std::string text;
+    for (std::size_t i = 0; i < entries.size() && i < 8; ++i) {
+        text += (text.empty() ? "" : ", ") + entries[i].name;
+    }
+    if (entries.size() > 8) text += ", ...";
+    return text;
+}
+
+// The entry `entry` (or, when empty, the main bugreport entry) of the cut archive on `fd`, which
+// the source then owns. `refusal` is libzip's reason, given when no entry can be found.
+OpenedInput openWalkedZip(int fd, const std::string& path, std::uint64_t fileBytes,
+                          const std::string& entry, const std::string& refusal) {
+    std::vector<WalkedEntry> entries;
+    std::string named;
+    try {
+        entries = walkLocalHeaders(fd, path, fileBytes, named);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    const WalkedEntry* chosen = nullptr;
+    if (entry.empty()) {
+        chosen = chooseWalked(entries, named);
+    } else {
+        for (const WalkedEntry& walked : entries) {
+            if (walked.name == entry) chosen = &walked;
+        }
+    }
+    if (chosen == nullptr) {
+        ::close(fd);
+        if (entries.empty())
+            throw InputError(path + ": not a readable zip archive (" + refusal + ")");
+        if (!entry.empty()) {
+            throw InputError(path + ": cannot open the zip entry " + entry +
+                             " (the archive is cut before it)");
+        }
+        throw InputError(path +
+                         ": expected a bugreport zip with a bugreport-*.txt entry; the cut "
+                         "archive holds " +
+                         listed(entries));
+    }
+    OpenedInput opened;
+    opened.name = path;
+    opened.entry = chosen->name;
+    opened.compression = "zip";
+    opened.totalBytes = chosen->compressedSize;
+    // Only the main entry says the archive is cut after it; a history entry is read quietly.
+    const std::string afterEnd = entry.empty()
+                                         ? "the zip archive is cut after " + chosen->name +
+                                                   " (no central directory: a truncated download?)"
+                                         : std::string();
+    opened.source = std::make_unique<WalkedEntrySource>(fd, path, *chosen, fileBytes, afterEnd);
+    return opened;
+}
+
+// The cut archive at `path`, opened again for the walk.
+int openForWalk(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw InputError(systemError(path, "cannot open"));
+    return fd;
+}
+
+std::uint64_t fileSize(int fd) {
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+}
+#endif
+
 // The zip on `fd` (a regular file, read from its start), which the archive then owns.
 OpenedInput openZip(int fd, const std::string& path, std::uint64_t totalBytes) {
     int error = 0;
     zip_t* archive = zip_fdopen(fd, ZIP_RDONLY, &error);
     if (archive == nullptr) {
+        const std::string reason = zipErrorText(error);
+#ifdef ZYRCAM_LOGREAD_GZIP
+        if (centralDirectoryMissing(error)) return openWalkedZip(fd, path, totalBytes, "", reason);
+#endif
         ::close(fd);
-        zip_error_t zipError;
-        zip_error_init_with_code(&zipError, error);
-        const std::string message =
-                path + ": not a readable zip archive (" + zip_error_strerror(&zipError) + ")";
-        zip_error_fini(&zipError);
-        throw InputError(message);
+        throw InputError(path + ": not a readable zip archive (" + reason + ")");
     }
     zip_int64_t chosen = -1;
     const std::string named = mainEntryName(archive);
@@ -302,16 +697,17 @@ OpenedInput openZip(int fd, const std::string& path, std::uint64_t totalBytes) {
     return opened;
 }
 
-zip_t* openArchive(const std::string& path) {
+// The archive at `path`, or nullptr when libzip finds no central directory (`reason` says why,
+// and the entries are then walked). Throws InputError for an archive it cannot read otherwise.
+zip_t* openArchive(const std::string& path, std::string& reason) {
     int error = 0;
     zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
     if (archive != nullptr) return archive;
-    zip_error_t zipError;
-    zip_error_init_with_code(&zipError, error);
-    const std::string message =
-            path + ": not a readable zip archive (" + zip_error_strerror(&zipError) + ")";
-    zip_error_fini(&zipError);
-    throw InputError(message);
+    reason = zipErrorText(error);
+#ifdef ZYRCAM_LOGREAD_GZIP
+    if (centralDirectoryMissing(error)) return nullptr;
+#endif
+    throw InputError(path + ": not a readable zip archive (" + reason + ")");
 }
 
 #else
@@ -330,7 +726,26 @@ zip_t* openArchive(const std::string& path) {
 std::vector<std::string> zipEntryNames(const std::string& path, const std::string& prefix) {
     std::vector<std::string> names;
 #ifdef ZYRCAM_LOGREAD_ZIP
-    zip_t* archive = openArchive(path);
+    std::string reason;
+    zip_t* archive = openArchive(path, reason);
+#ifdef ZYRCAM_LOGREAD_GZIP
+    if (archive == nullptr) {
+        const int fd = openForWalk(path);
+        std::string named;
+        std::vector<WalkedEntry> entries;
+        try {
+            entries = walkLocalHeaders(fd, path, fileSize(fd), named);
+        } catch (...) {
+            ::close(fd);
+            throw;
+        }
+        ::close(fd);
+        for (const WalkedEntry& entry : entries) {
+            if (entry.name.compare(0, prefix.size(), prefix) == 0) names.push_back(entry.name);
+        }
+        return names;
+    }
+#endif
     const zip_int64_t count = zip_get_num_entries(archive, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), 0);
@@ -348,7 +763,14 @@ std::vector<std::string> zipEntryNames(const std::string& path, const std::strin
 
 OpenedInput openZipEntry(const std::string& path, const std::string& entry) {
 #ifdef ZYRCAM_LOGREAD_ZIP
-    zip_t* archive = openArchive(path);
+    std::string reason;
+    zip_t* archive = openArchive(path, reason);
+#ifdef ZYRCAM_LOGREAD_GZIP
+    if (archive == nullptr) {
+        const int fd = openForWalk(path);
+        return openWalkedZip(fd, path, fileSize(fd), entry, reason);
+    }
+#endif
     zip_stat_t stat;
     zip_file_t* file = zip_stat(archive, entry.c_str(), 0, &stat) == 0
                                ? zip_fopen(archive, entry.c_str(), 0)
