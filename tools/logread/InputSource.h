@@ -44,7 +44,9 @@ void checkInput(const std::string& path);
 // Opens `path` ("-" is standard input) once and recognises gzip and zip by their first bytes,
 // which are then read again from memory: nothing of a stream is lost. A FIFO is read once a writer
 // opens it (the open waits for it). A zip, only from a regular file, is read at its main bugreport
-// entry: the one main_entry.txt names, else the largest bugreport-*.txt. Throws InputError.
+// entry: the one main_entry.txt names, else the largest bugreport-*.txt. A zip cut short (no
+// central directory) is read through its local headers, up to where the main entry's data stops;
+// its source then ends with an InputError that says so. Throws InputError.
 OpenedInput openInput(const std::string& path);
 
 // The names of the entries of the zip archive at `path` that start with `prefix`, in the archive's
