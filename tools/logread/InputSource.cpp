@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <optional>
 #include <utility>
@@ -294,8 +295,8 @@ struct WalkedEntry {
 };
 
 // One entry's data, stored or raw deflate, read from the file in pieces. At the end of the
-// entry's data it stops; where the file ends first, it reports `cutReason` after the text
-// decompressed up to there. `afterEnd` (when not empty) is reported once the whole entry is read:
+// entry's data it stops; where the file ends first, it says so after the text decompressed up
+// to there. `afterEnd` (when not empty) is reported once the whole entry is read:
 // the archive is cut after it.
 class WalkedEntrySource final : public ByteSource {
 public:
@@ -460,12 +461,13 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> inflateThrough(
     return sizes;
 }
 
-// The entries whose local headers follow one another from the start of the file, up to the
-// first that is cut (included) or the first other record (the central directory, when only its
-// end is missing). `mainEntry` gets what main_entry.txt holds, when it is whole.
-std::vector<WalkedEntry> walkLocalHeaders(int fd, const std::string& path, std::uint64_t fileBytes,
-                                          std::string& mainEntry) {
-    std::vector<WalkedEntry> entries;
+// Hands `visit` the entries whose local headers follow one another from the start of the file,
+// up to the first that is cut (included) or the first other record (the central directory, when
+// only its end is missing); nothing is kept of them here, so memory does not grow with their
+// number. Returns what a whole main_entry.txt holds, or empty.
+std::string walkLocalHeaders(int fd, const std::string& path, std::uint64_t fileBytes,
+                             const std::function<void(const WalkedEntry&)>& visit) {
+    std::string mainEntry;
     std::uint64_t at = 0;
     unsigned char header[kLocalHeaderBytes];
     while (at + kLocalHeaderBytes <= fileBytes) {
@@ -506,14 +508,14 @@ std::vector<WalkedEntry> walkLocalHeaders(int fd, const std::string& path, std::
             }
         } else {
             if (entry.method == 0) {  // stored with a descriptor: its end cannot be found
-                entries.push_back(std::move(entry));
+                visit(entry);
                 break;
             }
             const auto sizes = inflateThrough(fd, path, entry.dataOffset, fileBytes,
                                               isMain ? &text : nullptr, 511);
             if (!sizes) {
                 entry.compressedSize = fileBytes - entry.dataOffset;
-                entries.push_back(std::move(entry));
+                visit(entry);
                 break;
             }
             entry.compressedSize = sizes->first;
@@ -534,30 +536,16 @@ std::vector<WalkedEntry> walkLocalHeaders(int fd, const std::string& path, std::
             }
             mainEntry = text;
         }
-        const bool complete = entry.complete;
-        entries.push_back(std::move(entry));
-        if (!complete) break;
+        visit(entry);
+        if (!entry.complete) break;
     }
-    return entries;
+    return mainEntry;
 }
 
-// The entry to read of a walked archive, as openZip chooses: the one main_entry.txt names, else
-// the largest bugreport-*.txt by the size its header gives (or, for a cut entry whose sizes follow
-// its data, by the compressed bytes the file still holds).
-const WalkedEntry* chooseWalked(const std::vector<WalkedEntry>& entries, const std::string& named) {
-    const WalkedEntry* chosen = nullptr;
-    for (const WalkedEntry& entry : entries) {
-        if (!named.empty() && entry.name == named) return &entry;
-    }
-    for (const WalkedEntry& entry : entries) {
-        const std::uint64_t size =
-                entry.sized || entry.complete ? entry.size : entry.compressedSize;
-        const std::uint64_t best = chosen == nullptr                   ? 0
-                                   : chosen->sized || chosen->complete ? chosen->size
-                                                                       : chosen->compressedSize;
-        if (isBugreportText(entry.name) && (chosen == nullptr || size > best)) chosen = &entry;
-    }
-    return chosen;
+// The size a walked bugreport-*.txt is compared by: the one its header or descriptor gives, or,
+// for a cut entry whose sizes follow its data, the compressed bytes the file still holds.
+std::uint64_t walkedSize(const WalkedEntry& entry) {
+    return entry.sized || entry.complete ? entry.size : entry.compressedSize;
 }
 #endif
 
@@ -568,39 +556,42 @@ bool centralDirectoryMissing(int error) {
            error == ZIP_ER_SEEK;
 }
 
-std::string listed(const std::vector<WalkedEntry>& entries) {
-    std::string text;
-    for (std::size_t i = 0; i < entries.size() && i < 8; ++i) {
-        text += (text.empty() ? "" : ", ") + entries[i].name;
-    }
-    if (entries.size() > 8) text += ", ...";
-    return text;
-}
-
 // The entry `entry` (or, when empty, the main bugreport entry) of the cut archive on `fd`, which
-// the source then owns. `refusal` is libzip's reason, given when no entry can be found.
+// the source then owns. The main entry is chosen as openZip chooses, among the entries the walk
+// sees: the one a whole main_entry.txt names, else the largest bugreport-*.txt. `refusal` is
+// libzip's reason, given when no entry is seen.
 OpenedInput openWalkedZip(int fd, const std::string& path, std::uint64_t fileBytes,
                           const std::string& entry, const std::string& refusal) {
-    std::vector<WalkedEntry> entries;
-    std::string named;
+    std::optional<WalkedEntry> chosen;
+    std::uint64_t seen = 0;
+    std::string listed;  // the first entries' names, for the message
     try {
-        entries = walkLocalHeaders(fd, path, fileBytes, named);
+        const std::string named =
+                walkLocalHeaders(fd, path, fileBytes, [&](const WalkedEntry& walked) {
+                    if (++seen <= 8) listed += (listed.empty() ? "" : ", ") + walked.name;
+                    if (!entry.empty()) {
+                        if (!chosen && walked.name == entry) chosen = walked;
+                    } else if (isBugreportText(walked.name) &&
+                               (!chosen || walkedSize(walked) > walkedSize(*chosen))) {
+                        chosen = walked;
+                    }
+                });
+        // main_entry.txt may come after the entry it names: a second walk finds it.
+        if (entry.empty() && !named.empty() && (!chosen || chosen->name != named)) {
+            std::optional<WalkedEntry> found;
+            walkLocalHeaders(fd, path, fileBytes, [&](const WalkedEntry& walked) {
+                if (!found && walked.name == named) found = walked;
+            });
+            if (found) chosen = std::move(found);
+        }
     } catch (...) {
         ::close(fd);
         throw;
     }
-    const WalkedEntry* chosen = nullptr;
-    if (entry.empty()) {
-        chosen = chooseWalked(entries, named);
-    } else {
-        for (const WalkedEntry& walked : entries) {
-            if (walked.name == entry) chosen = &walked;
-        }
-    }
-    if (chosen == nullptr) {
+    if (seen > 8) listed += ", ...";
+    if (!chosen) {
         ::close(fd);
-        if (entries.empty())
-            throw InputError(path + ": not a readable zip archive (" + refusal + ")");
+        if (seen == 0) throw InputError(path + ": not a readable zip archive (" + refusal + ")");
         if (!entry.empty()) {
             throw InputError(path + ": cannot open the zip entry " + entry +
                              " (the archive is cut before it)");
@@ -608,7 +599,7 @@ OpenedInput openWalkedZip(int fd, const std::string& path, std::uint64_t fileByt
         throw InputError(path +
                          ": expected a bugreport zip with a bugreport-*.txt entry; the cut "
                          "archive holds " +
-                         listed(entries));
+                         listed);
     }
     OpenedInput opened;
     opened.name = path;
@@ -731,18 +722,17 @@ std::vector<std::string> zipEntryNames(const std::string& path, const std::strin
 #ifdef ZYRCAM_LOGREAD_GZIP
     if (archive == nullptr) {
         const int fd = openForWalk(path);
-        std::string named;
-        std::vector<WalkedEntry> entries;
         try {
-            entries = walkLocalHeaders(fd, path, fileSize(fd), named);
+            walkLocalHeaders(fd, path, fileSize(fd), [&](const WalkedEntry& entry) {
+                if (entry.complete && entry.name.compare(0, prefix.size(), prefix) == 0) {
+                    names.push_back(entry.name);
+                }
+            });
         } catch (...) {
             ::close(fd);
             throw;
         }
         ::close(fd);
-        for (const WalkedEntry& entry : entries) {
-            if (entry.name.compare(0, prefix.size(), prefix) == 0) names.push_back(entry.name);
-        }
         return names;
     }
 #endif
