@@ -13,6 +13,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -415,6 +416,11 @@ TEST(LogInputs, ManyInputsAreReadInBoundedMemory) {
 #ifdef ZYRCAM_UNDER_SANITIZER
     GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
 #endif
+    // Under a user-mode emulator (the cross builds' tests) the address-space limit is the
+    // emulator's, not the reader's, and 20,000 inputs take minutes.
+    if (std::getenv("ZYRCAM_TEST_NO_FORK") != nullptr) {
+        GTEST_SKIP() << "under an emulator the address-space limit would be the emulator's";
+    }
     const std::string folder = temporaryPath("many-inputs");
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
     const std::string capture = formatEntries(everyMessageKind(1, 2), {"threadtime"});
