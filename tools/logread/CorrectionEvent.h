@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CropText.h"
@@ -29,13 +30,22 @@ enum class RecheckStatus {
 
 const char* recheckName(RecheckStatus status);
 
+// The most an event keeps of one text from the log (a message, the fatal message, the caller
+// name): a longer one keeps its first kKeptTextBytes bytes and says how many more there were, so
+// that an event's size does not grow with its lines.
+inline constexpr std::size_t kKeptTextBytes = 4096;
+
+// At most `limit` bytes of `text`, cut on a character boundary, followed by
+// " ... and N more bytes" when bytes were left out.
+std::string cappedText(std::string_view text, std::size_t limit = kKeptTextBytes);
+
 struct CorrectionEvent {
     std::uint64_t sequence = 0;  // order of its first line in the input
     std::string input;
     std::string entry;    // the zip entry it was read from, or empty
     std::string section;  // the bugreport section ("SYSTEM LOG", "LAST LOGCAT", ...), or empty
     std::vector<std::uint64_t> lineNumbers;
-    std::vector<std::string> messages;  // the message texts, as logged
+    std::vector<std::string> messages;  // the message texts, as logged (cappedText)
     LogFormat format = LogFormat::Raw;
     std::string time;  // of the first line, as printed
     std::string timeKey;
@@ -50,8 +60,9 @@ struct CorrectionEvent {
     std::optional<double> tolerance, cropRatio, referenceRatio;  // aspect
     bool zeroReference = false;
     bool fatal = false;
-    std::string fatalMessage;  // the message that ended the process, as logged
-    std::optional<std::string> callerName;
+    std::string fatalMessage;  // the message that ended the process, as logged (cappedText)
+    std::optional<std::string> callerName;  // cappedText
+    bool callerCapped = false;              // the caller name was longer than what is kept
     std::optional<std::int32_t> binNum;
     std::optional<SiteSuffix> site;
     bool unrecognised = false;  // the library's operation, with a text this build does not write

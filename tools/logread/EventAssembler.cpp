@@ -69,9 +69,26 @@ void take(CorrectionEvent& event, const LibraryMessage& message) {
         default:
             break;
     }
-    if (message.callerName) event.callerName = message.callerName;
+    if (message.callerName) {
+        event.callerName = cappedText(*message.callerName);
+        event.callerCapped = message.callerName->size() > kKeptTextBytes;
+    }
     if (message.binNum) event.binNum = message.binNum;
     if (isFatal(message.kind)) event.fatal = true;
+}
+
+// The bytes an event waiting in the window holds: its own and its texts'.
+std::size_t heldBytes(const CorrectionEvent& event) {
+    std::size_t bytes = sizeof(CorrectionEvent) + event.input.size() + event.time.size() +
+                        event.timeKey.size() + event.fatalMessage.size() +
+                        event.lineNumbers.size() * sizeof(std::uint64_t);
+    for (const std::string& message : event.messages) bytes += sizeof(std::string) + message.size();
+    if (event.callerName) bytes += event.callerName->size();
+    if (event.before) bytes += event.before->text.size();
+    if (event.after) bytes += event.after->text.size();
+    if (event.site) bytes += event.site->operation.size() + event.site->path.size();
+    for (const std::string& note : event.notes) bytes += sizeof(std::string) + note.size();
+    return bytes;
 }
 
 // Seconds of a sort key, for telling how far a time went back: exact enough to compare.
@@ -182,9 +199,11 @@ CorrectionEvent& EventAssembler::open(const LogcatLine& line, const LibraryMessa
     event.operation =
             croputil::operationOfLogName(message.operation).value_or(Operation::OutOfBound);
     event.lineNumbers.push_back(lineNumber);
-    event.messages.emplace_back(messageText);
+    event.messages.push_back(cappedText(messageText));
     take(event, message);
-    if (isFatal(message.kind)) event.fatalMessage = std::string(messageText);
+    if (isFatal(message.kind)) event.fatalMessage = cappedText(messageText);
+    created.bytes = heldBytes(event);
+    mHeldBytes += created.bytes;
     return event;
 }
 
@@ -192,10 +211,13 @@ void EventAssembler::attach(Slot& waiting, const LibraryMessage& message,
                             std::string_view messageText, std::uint64_t lineNumber) {
     CorrectionEvent& event = waiting.event;
     event.lineNumbers.push_back(lineNumber);
-    event.messages.emplace_back(messageText);
+    event.messages.push_back(cappedText(messageText));
     take(event, message);
-    if (isFatal(message.kind)) event.fatalMessage = std::string(messageText);
+    if (isFatal(message.kind)) event.fatalMessage = cappedText(messageText);
     waiting.complete = true;
+    mHeldBytes -= waiting.bytes;
+    waiting.bytes = heldBytes(event);
+    mHeldBytes += waiting.bytes;
 }
 
 void EventAssembler::openAlone(const LogcatLine& line, const LibraryMessage& message,
@@ -329,6 +351,11 @@ void EventAssembler::add(const LogcatLine& line, const LibraryMessage& message,
     mThreadsPeak = std::max(mThreadsPeak, mThreads.size());
     if (mSlots.size() > kWindow) mSlots.front().complete = true;
     release();
+    // Long texts reach the byte budget before the window's count: the oldest events leave first.
+    while (mHeldBytes > kWindowBytes && !mSlots.empty()) {
+        mSlots.front().complete = true;
+        release();
+    }
 }
 
 void EventAssembler::linesLost(std::optional<std::int64_t> pid) {
@@ -374,6 +401,7 @@ void EventAssembler::release() {
         }
         CorrectionEvent event = std::move(front.event);
         const bool dropped = front.dropped;
+        mHeldBytes -= front.bytes;
         mSlots.pop_front();
         ++mFirstSequence;
         if (!dropped) mSink(std::move(event));

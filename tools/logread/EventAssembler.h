@@ -14,8 +14,10 @@
 // partner, neither it nor they make a row: they are counted as not attributable.
 //
 // Events leave in the order of their first line; one waiting for a partner that never comes
-// leaves after kWindow more events, and so do the states of threads that stopped logging: memory
-// is bounded whatever the input. Times that go back (a reboot: ids are reused) end every wait.
+// leaves after kWindow more events, or sooner when the events behind it hold more than
+// kWindowBytes, and so do the states of threads that stopped logging. Each event keeps at most
+// kKeptTextBytes of each text: memory is bounded whatever the input. Times that go back (a
+// reboot: ids are reused) end every wait.
 #ifndef ZYRCAM_LOGREAD_EVENT_ASSEMBLER_H
 #define ZYRCAM_LOGREAD_EVENT_ASSEMBLER_H
 
@@ -57,6 +59,8 @@ private:
 class EventAssembler {
 public:
     static constexpr std::size_t kWindow = 4096;
+    // What the events in the window may hold; a window of events of the usual size holds less.
+    static constexpr std::size_t kWindowBytes = 8u << 20;
     // Lines waiting in one process of a format without thread ids.
     static constexpr std::size_t kProcessWaiting = 64;
     using Sink = std::function<void(CorrectionEvent&&)>;
@@ -92,6 +96,7 @@ private:
         bool dropped = false;  // not attributable: counted, no row
         MessageKind kind = MessageKind::Unrecognised;
         Key key{};
+        std::size_t bytes = 0;  // heldBytes of the event
     };
     // What waits in one thread (formats with thread ids: at most one of each kind) or in one
     // process (formats without).
@@ -126,6 +131,7 @@ private:
     std::deque<Slot> mSlots;
     std::uint64_t mFirstSequence = 0;
     std::uint64_t mNextSequence = 0;
+    std::size_t mHeldBytes = 0;  // of the events in mSlots
     std::map<Key, Waiting> mThreads;
     std::size_t mThreadsPeak = 0;
     TimeLine mTimes;

@@ -13,14 +13,6 @@ namespace zyrcam::logread {
 
 namespace {
 
-// At most `limit` bytes of `text`, cut on a character boundary, saying how much is left out.
-std::string capped(const std::string& text, std::size_t limit) {
-    if (text.size() <= limit) return text;
-    std::size_t cut = limit;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    return text.substr(0, cut) + " ... and " + std::to_string(text.size() - cut) + " more bytes";
-}
-
 // Text for a cell: escaped, with each crop text "{...}" and each arrow "->" kept on one line (the
 // cell wraps between them and between words, and breaks a word too long for it anywhere else).
 std::string breakable(const std::string& text) {
@@ -55,7 +47,7 @@ std::string breakable(const std::string& text) {
 }
 
 std::string cell(const std::string& text) {
-    return "<td>" + breakable(capped(text, EventHtmlCollector::kMaxCellBytes)) + "</td>";
+    return "<td>" + breakable(cappedText(text, EventHtmlCollector::kMaxCellBytes)) + "</td>";
 }
 
 std::string rowOf(const CorrectionEvent& event) {
@@ -90,8 +82,8 @@ std::string rowOf(const CorrectionEvent& event) {
                 shownInFull(event.recheckNote) + "\n";
     }
     for (const std::string& note : event.notes) more += "note: " + shownInFull(note) + "\n";
-    row += "<td class=\"more\">" + breakable(capped(more, 2 * EventHtmlCollector::kMaxCellBytes)) +
-           "</td></tr>";
+    row += "<td class=\"more\">" +
+           breakable(cappedText(more, 2 * EventHtmlCollector::kMaxCellBytes)) + "</td></tr>";
     return row;
 }
 

@@ -356,7 +356,7 @@ void describeEvent(CorrectionEvent& event) {
                         std::to_string(*event.sensorMode);
         if (event.before->isFloat()) event.command += " --float";
     } else if (event.operation == Operation::P1Min && event.fatal && event.callerName &&
-               !event.cut &&
+               !event.cut && !event.callerCapped &&
                (event.binNum ||
                 event.fatalMessage.find("] MinSize cannot use 0") != std::string::npos)) {
         // These two end the call before the crop, refSize or the other side of minSize is read:

@@ -63,8 +63,9 @@ void LogSummary::add(const CorrectionEvent& event) {
         if (std::isfinite(distance) && distance > 0 &&
             (largestMoves.size() < kLargestMoves || distance > largestMoves.back().distance)) {
             addMove(largestMoves,
-                    MoveRecord{distance, operationName(event.operation), event.before->text,
-                               event.after->text, event.changeDetail, place});
+                    MoveRecord{distance, operationName(event.operation),
+                               cappedText(event.before->text), cappedText(event.after->text),
+                               cappedText(event.changeDetail), place});
         }
     }
     if (event.fatal) {
