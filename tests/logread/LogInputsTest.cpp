@@ -13,6 +13,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -406,12 +407,72 @@ std::uint64_t addressSpaceInUse() {
     return pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
 }
 
-// The reader under a small memory limit (RLIMIT_AS in a child: 256 MiB past what the process
-// holds, of which a worker thread's stack and malloc arena take some 72 MiB) over inputs made to
-// grow what runLog keeps: --html over 20,000 small captures, each with rows and pictures of its own
-// (some 300 MB of them before the page had a budget). The page keeps its 16 MiB and counts the
-// rest, pictures already shown by an earlier input are let go, and so is each input's summary
-// once merged; the run ends normally.
+// runLog over `inputs` in a child whose address space may grow by `headroom` bytes past what it
+// holds (RLIMIT_AS). The rows themselves grow with the input: they are counted, not kept; out is
+// the number of bytes written, a newline, and the first 64 KiB of them.
+ChildResult readUnderLimit(const std::vector<std::string>& inputs, bool html,
+                           std::uint64_t headroom) {
+    return runInChild(
+            [&](std::ostream& out, std::ostream& err) {
+                const std::uint64_t limit = addressSpaceInUse() + headroom;
+                const rlimit value{limit, limit};
+                ::setrlimit(RLIMIT_AS, &value);
+                logread::LogOptions options;
+                options.inputs = inputs;
+                if (html) options.html = "/dev/null";
+                options.jobs = 1;
+                struct Counting : std::streambuf {
+                    std::uint64_t bytes = 0;
+                    std::string head;
+                    int overflow(int c) override {
+                        const char one = static_cast<char>(c);
+                        xsputn(&one, 1);
+                        return c;
+                    }
+                    std::streamsize xsputn(const char* text, std::streamsize n) override {
+                        const std::size_t size = static_cast<std::size_t>(n);
+                        if (head.size() < (64u << 10)) {
+                            head.append(text, std::min(size, (64u << 10) - head.size()));
+                        }
+                        bytes += size;
+                        return n;
+                    }
+                } counting;
+                std::ostream discarded(&counting);
+                try {
+                    const int status = logread::runLog(options, discarded, err);
+                    out << counting.bytes << "\n" << counting.head;
+                    return status;
+                } catch (const std::bad_alloc&) {
+                    err << "out of memory";
+                    return 99;
+                }
+            },
+            60);
+}
+
+// A threadtime line of the library's tag.
+std::string libraryLine(std::int64_t pid, std::int64_t tid, char priority,
+                        const std::string& message) {
+    char prefix[64];
+    std::snprintf(prefix, sizeof prefix, "12-24 10:00:00.000 %5lld %5lld %c ",
+                  static_cast<long long>(pid), static_cast<long long>(tid), priority);
+    return prefix + std::string(logread::kLibraryTag) + ": " + message + "\n";
+}
+
+// The reader under a small memory limit (RLIMIT_AS in a child, past what the process holds; a
+// worker thread's stack and malloc arena take some 72 MiB of it) over inputs made to grow what
+// runLog keeps:
+// - --html over 20,000 small captures, each with rows and pictures of its own (some 300 MB of
+//   them before the page had a budget): the page keeps its 16 MiB and counts the rest, pictures
+//   already shown by an earlier input are let go, and so is each input's summary once merged;
+// - one "please check" line whose partner never comes, then fatal requests with callers of
+//   nearly 1 MiB: every event behind the waiting one stayed, each with three copies of its line
+//   (about 3 MiB an event); now each text is cut to 4 KiB and the window holds 8 MiB at most;
+// - --html over such callers, each alone: the summary kept 50 whole fatal messages and the page
+//   pictures that drew them;
+// - 600,000 "please check" lines, each in a thread of its own: a thread's state leaves with its
+//   event.
 TEST(LogInputs, ManyInputsAreReadInBoundedMemory) {
 #ifdef ZYRCAM_UNDER_SANITIZER
     GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
@@ -426,39 +487,53 @@ TEST(LogInputs, ManyInputsAreReadInBoundedMemory) {
     const std::string capture = formatEntries(everyMessageKind(1, 2), {"threadtime"});
     for (int i = 0; i < 20000; ++i)
         writeFile(folder + "/" + std::to_string(100000 + i) + ".txt", capture);
-    const std::string path = folder;
-    const ChildResult result = runInChild([&](std::ostream& out, std::ostream& err) {
-        const std::uint64_t limit = addressSpaceInUse() + (256ull << 20);
-        const rlimit value{limit, limit};
-        ::setrlimit(RLIMIT_AS, &value);
-        logread::LogOptions options;
-        options.inputs = {path};
-        options.html = "/dev/null";
-        options.jobs = 1;
-        // The rows themselves grow with the input: they are counted, not kept.
-        struct Counting : std::streambuf {
-            std::uint64_t bytes = 0;
-            int overflow(int c) override {
-                ++bytes;
-                return c;
-            }
-            std::streamsize xsputn(const char*, std::streamsize n) override {
-                bytes += static_cast<std::uint64_t>(n);
-                return n;
-            }
-        } counting;
-        std::ostream discarded(&counting);
-        try {
-            const int status = logread::runLog(options, discarded, err);
-            out << counting.bytes;
-            return status;
-        } catch (const std::bad_alloc&) {
-            err << "out of memory";
-            return 99;
+
+    const std::string check =
+            "[refineOutOfBound] out of Bound, please check crop region {1916,1050-66x50}";
+    const std::string caller((1u << 20) - 200, 'c');
+    std::string fatals = libraryLine(100, 100, 'W', check);
+    std::string callers;
+    for (int i = 0; i < 160; ++i) {
+        fatals += libraryLine(200, 201 + i, 'F',
+                              "[refineCropFromP1MinSize] [" + caller + "] MinSize cannot use 0");
+        callers += libraryLine(300, 300 + i, 'F',
+                               "[refineCropFromP1MinSize] [" + caller + std::to_string(i) +
+                                       "] out of Bound, please check crop region {-2,0-10x10}");
+    }
+    std::string threads;
+    for (int i = 0; i < 600000; ++i) threads += libraryLine(1 + i / 30000, 1 + i, 'W', check);
+    const std::string fatalPath = temporaryPath("fatals.txt");
+    const std::string callerPath = temporaryPath("callers.txt");
+    const std::string threadPath = temporaryPath("threads.txt");
+    writeFile(fatalPath, fatals);
+    writeFile(callerPath, callers);
+    writeFile(threadPath, threads);
+    fatals = callers = threads = {};
+
+    struct Case {
+        const char* name;
+        std::string input;
+        bool html;
+        std::uint64_t headroom;
+        std::uint64_t rowBytes;  // written at least
+        bool textsCut;           // a row says how much of a text it left out
+    };
+    const Case cases[] = {
+            {"20,000 inputs, --html", folder, true, 256ull << 20, 20000u * 11 * 80, false},
+            {"1 MiB fatals behind a waiting line", fatalPath, false, 48ull << 20, 160u * 4096,
+             true},
+            {"1 MiB callers, --html", callerPath, true, 48ull << 20, 160u * 4096, true},
+            {"600,000 threads", threadPath, false, 48ull << 20, 600000u * 80, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChildResult result = readUnderLimit({c.input}, c.html, c.headroom);
+        EXPECT_EQ(result.status, 0) << result.describe();
+        EXPECT_GT(std::stoull("0" + result.out), c.rowBytes) << "every row was written";
+        if (c.textsCut) {
+            EXPECT_NE(result.out.find(" more bytes"), std::string::npos) << "cut texts say so";
         }
-    });
-    EXPECT_EQ(result.status, 0) << result.describe();
-    EXPECT_GT(std::stoull("0" + result.out), 20000u * 11 * 80) << "every row was written";
+    }
 }
 
 }  // namespace
