@@ -111,6 +111,11 @@ const std::vector<std::string> kRefine{"refine", "--crop", "0,0,4000,3000", "--m
 const std::vector<std::string> kImpossible{"refine", "--crop", "0,0,4000,3000", "--max",
                                            "1920x1080", "--min", "640x480", "--bin", "0"};
 
+const std::vector<std::string> kTransform{"transform", "--crop", "0,0,4000,3000", "--sensor", "0",
+                                          "--mode", "1"};
+const std::vector<std::string> kTransformOther{"transform-other", "--crop", "0,0,2000,1500",
+                                               "--sensor", "0", "--from", "1", "--to", "2"};
+
 std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
     args.insert(args.end(), more.begin(), more.end());
     return args;
@@ -183,9 +188,18 @@ TEST(CroputilProcess, AllocationFailureEndsWithStatusFourOrTheNormalResult) {
         std::vector<std::string> args;
         const char* plan;
         unsigned long stride;
-    } commands[] = {{kImpossible, "+", 1}, {kImpossible, "", 3}, {kRefine, "+", 2}};
+    } commands[] = {{kImpossible, "+", 1},
+                    {kImpossible, "", 3},
+                    {kRefine, "+", 2},
+                    // The sensor geometry is loaded at the first matrix request: a failure there
+                    // is out of memory, not a missing matrix (status 5).
+                    {kTransform, "+", 5},
+                    {kTransform, "", 2},
+                    {kTransformOther, "", 3}};
     for (const auto& command : commands) {
-        SCOPED_TRACE(command.args[0] + " --bin " + command.args[8] + ", fault " + command.plan);
+        std::string words;
+        for (const std::string& arg : command.args) words += " " + arg;
+        SCOPED_TRACE("croputil" + words + ", fault " + command.plan);
         const Ended healthy =
                 launch(CROPUTIL_FAULT_INJECTED_PATH, {command.args, Stdout::Captured, false, "count"});
         ASSERT_EQ(healthy.signal, 0);

@@ -3,6 +3,7 @@
 #include <croputils/CropUtils.h>
 #include <zyrcam/hwutils/SensorGeometry.h>
 
+#include <new>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -15,6 +16,8 @@ namespace {
 
 // The library's error of a transform, in the order it asks the helper for matrices: a sentence
 // naming the sensor and the mode without a matrix, or nothing when every matrix it needs exists.
+// A geometry that could not be loaded for want of memory has no matrix at all: that is the
+// tool running out of memory (std::bad_alloc), not a sensor without a matrix.
 std::optional<std::string> missingMatrix(const Request& r) {
     if (!isTransform(r.operation)) return std::nullopt;
     if (r.operation == Operation::TransformOther && r.sensorMode == r.targetMode)
@@ -30,6 +33,7 @@ std::optional<std::string> missingMatrix(const Request& r) {
         missing = r.sensorMode;
     }
     if (!missing) return std::nullopt;
+    if (NSCamHW::activeSensorGeometry().outOfMemory) throw std::bad_alloc();
     return "no matrix for sensor " + std::to_string(r.sensorId) + " mode " +
            std::to_string(*missing) + ": crop unchanged";
 }

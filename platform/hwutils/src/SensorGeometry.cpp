@@ -475,6 +475,7 @@ const SensorGeometryTable* loadActiveSensorGeometry() noexcept {
         // Only std::bad_alloc can come here. Nothing in this path allocates: a default-constructed
         // table allocates nothing.
         static UnloadedTableStorage unloaded;
+        unloaded.table.outOfMemory = true;
         const char* path = std::getenv(kSensorGeometryEnvVar);
         reportUnloaded(path != nullptr && *path != '\0' ? path : kBuiltInSourceName);
         return &unloaded.table;

@@ -53,6 +53,8 @@ struct ZYRCAM_HWUTILS_EXPORT SensorGeometryTable {
     std::vector<std::string> problems;    // one readable line per problem found, naming the source;
                                           // past the first 50, a last line counts the rest
     std::size_t unlistedProblems = 0;     // the problems that line counts
+    bool outOfMemory = false;             // loading ran out of memory: no sensors, whatever the
+                                          // source holds (activeSensorGeometry only)
 
     const SensorGeometry* findSensor(std::int32_t id) const;  // null when unknown
 };
@@ -79,7 +81,7 @@ ZYRCAM_HWUTILS_EXPORT void reportSensorGeometryProblems(const SensorGeometryTabl
 // The table HwTransHelper uses: ZYRCAM_SENSOR_GEOMETRY's file, or the built-in default. Loaded
 // once; its problems are reported once on standard error, without waiting for a reader and never
 // raising SIGPIPE. When memory runs out while loading, the table has no sensors (every request
-// answers false) and that is reported once instead.
+// answers false), its outOfMemory is set, and that is reported once instead.
 ZYRCAM_HWUTILS_EXPORT const SensorGeometryTable& activeSensorGeometry();
 
 }  // namespace NSCamHW
