@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -464,13 +465,13 @@ union UnloadedTableStorage {
 
 const SensorGeometryTable* loadActiveSensorGeometry() noexcept {
     try {
-        auto* active = new SensorGeometryTable(loadSensorGeometryFromEnvironment());
+        auto active = std::make_unique<SensorGeometryTable>(loadSensorGeometryFromEnvironment());
         std::string lines;
         for (const std::string& problem : active->problems) {
             lines += kProblemPrefix + problem + "\n";
         }
         if (!lines.empty()) zyrcam::platform::writeToStderrWithoutWaiting(lines.data(), lines.size());
-        return active;
+        return active.release();
     } catch (...) {
         // Only std::bad_alloc can come here. Nothing in this path allocates: a default-constructed
         // table allocates nothing.
@@ -536,8 +537,10 @@ SensorGeometryTable loadSensorGeometryFile(const std::string& path) {
 }
 
 const SensorGeometryTable& builtInSensorGeometry() {
+    // Never destroyed; owned until it is whole, so that an allocation failing on the way leaks
+    // nothing.
     static const SensorGeometryTable* const table = [] {
-        auto* builtIn = new SensorGeometryTable;
+        auto builtIn = std::make_unique<SensorGeometryTable>();
         builtIn->source = kBuiltInSourceName;
         SensorGeometry sensor;
         sensor.id = 0;
@@ -548,7 +551,7 @@ const SensorGeometryTable& builtInSensorGeometry() {
                 makeMode(2, NSCam::MSize{1920, 1080}, NSCam::MRect{80, 420, 3840, 2160}),
         };
         builtIn->sensors.push_back(std::move(sensor));
-        return builtIn;
+        return builtIn.release();
     }();
     return *table;
 }
