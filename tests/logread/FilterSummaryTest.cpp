@@ -14,6 +14,7 @@
 #include "EventJson.h"
 #include "EventTable.h"
 #include "LibraryLogText.h"
+#include "LogInputsSupport.h"
 #include "LogSummary.h"
 
 namespace zyrcam::test {
@@ -22,16 +23,6 @@ namespace {
 using namespace NSCam::Feature::CropUtils;
 using NSCam::MRect;
 using NSCam::MSize;
-
-int croputilLog(const std::vector<std::string>& args, std::string& out, std::string& err) {
-    std::ostringstream o, e;
-    std::vector<std::string> command{"log"};
-    command.insert(command.end(), args.begin(), args.end());
-    const int status = croputil::runCroputil(command, o, e);
-    out = o.str();
-    err = e.str();
-    return status;
-}
 
 // Every message kind in 100/101, then one out-of-bound move in 28410/4194304; line i at
 // 22:13:20 + i seconds.

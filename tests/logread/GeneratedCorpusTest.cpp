@@ -20,6 +20,7 @@
 #include <set>
 
 #include "LibraryLogText.h"
+#include "LogInputsSupport.h"
 
 namespace zyrcam::test {
 namespace {
@@ -254,20 +255,6 @@ TEST(GeneratedCorpus, EveryRowIsATrueEventAndEveryLineIsAccountedFor) {
     EXPECT_GT(rows, 0u);
 }
 
-std::string gzipped(const std::string& text) {
-    std::string out(compressBound(static_cast<uLong>(text.size())) + 64, '\0');
-    z_stream stream{};
-    EXPECT_EQ(deflateInit2(&stream, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    stream.avail_in = static_cast<uInt>(text.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
-}
-
 // The bytes a cut gzip stream (or, with -MAX_WBITS, a cut raw deflate stream) still gives.
 std::size_t gunzippedLength(const std::string& cut, int windowBits = 16 + MAX_WBITS) {
     std::string out(1 << 20, '\0');
@@ -325,7 +312,7 @@ TEST(GeneratedCorpus, CutsAnywhereGiveNoWrongRowAndKeepEveryCompleteLine) {
     for (unsigned t = 0; t < trials; ++t) {
         const Trial trial = makeTrial(random, TrialShape{});
         const int form = static_cast<int>(t % 3);  // text, gzip, zip
-        const std::string whole = form == 0 ? trial.text : form == 1 ? gzipped(trial.text) : zipped(trial.text);
+        const std::string whole = form == 0 ? trial.text : form == 1 ? gzipOf(trial.text) : zipped(trial.text);
         const std::size_t cutAt = random() % (whole.size() + 1);
         const std::string cut = whole.substr(0, cutAt);
         static const char* const kForms[] = {"text", "gzip", "zip"};

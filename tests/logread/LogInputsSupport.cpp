@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -139,18 +140,32 @@ ChildResult runLogOnStream(const std::string& bytes, bool fifo,
     return result;
 }
 
-std::string gzipOf(const std::string& text) {
+std::string deflatedOf(const std::string& text, int windowBits) {
     z_stream stream{};
-    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    EXPECT_EQ(deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits, 8,
+                           Z_DEFAULT_STRATEGY),
+              Z_OK);
     std::string out(deflateBound(&stream, text.size()) + 64, '\0');
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
     stream.avail_in = static_cast<uInt>(text.size());
     stream.next_out = reinterpret_cast<Bytef*>(out.data());
     stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
     out.resize(stream.total_out);
     deflateEnd(&stream);
     return out;
+}
+
+std::string gzipOf(const std::string& text) { return deflatedOf(text, 16 + MAX_WBITS); }
+
+int croputilLog(const std::vector<std::string>& args, std::string& out, std::string& err) {
+    std::ostringstream o, e;
+    std::vector<std::string> command{"log"};
+    command.insert(command.end(), args.begin(), args.end());
+    const int status = croputil::runCroputil(command, o, e);
+    out = o.str();
+    err = e.str();
+    return status;
 }
 
 }  // namespace zyrcam::test

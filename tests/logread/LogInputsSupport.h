@@ -30,7 +30,13 @@ void limitOpenFiles(int free);
 ChildResult runLogOnStream(const std::string& bytes, bool fifo,
                            const std::vector<std::string>& options);
 
+// `text` deflated with zlib's `windowBits`: 16 + MAX_WBITS for a gzip member, -MAX_WBITS for the
+// raw data of a zip entry.
+std::string deflatedOf(const std::string& text, int windowBits);
 std::string gzipOf(const std::string& text);
+
+// croputil log with `args` in-process; its outputs as text.
+int croputilLog(const std::vector<std::string>& args, std::string& out, std::string& err);
 
 }  // namespace zyrcam::test
 

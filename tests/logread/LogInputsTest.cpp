@@ -224,20 +224,6 @@ std::string gunzipPrefix(const std::string& compressed, int windowBits = 16 + MA
     return text;
 }
 
-std::string rawDeflate(const std::string& text) {
-    std::string out(compressBound(static_cast<uLong>(text.size())) + 64, '\0');
-    z_stream stream{};
-    deflateInit2(&stream, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    stream.avail_in = static_cast<uInt>(text.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
-}
-
 std::string littleEndian(std::uint32_t value, int bytes) {
     std::string out;
     for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xff);
@@ -266,7 +252,7 @@ std::string libzipArchive(const std::vector<std::pair<std::string, std::string>>
 std::string streamedArchive(const std::vector<std::pair<std::string, std::string>>& entries) {
     std::string out;
     for (const auto& [name, text] : entries) {
-        const std::string data = rawDeflate(text);
+        const std::string data = deflatedOf(text, -MAX_WBITS);
         out += littleEndian(0x04034b50, 4) + littleEndian(20, 2) + littleEndian(0x8, 2) +
                littleEndian(8, 2) + littleEndian(0, 4) + littleEndian(0, 4) + littleEndian(0, 4) +
                littleEndian(0, 4) + littleEndian(static_cast<std::uint32_t>(name.size()), 2) +
@@ -345,7 +331,7 @@ TEST(LogInputs, CutInputsAreReadUpToTheCut) {
     const std::string after = "the zip archive is cut after " + main +
                               " (no central directory: a truncated download?)";
     for (const std::string& archive : {libzipArchive(entries), streamedArchive(entries)}) {
-        const auto [data, end] = entryData(archive, main, rawDeflate(text).size());
+        const auto [data, end] = entryData(archive, main, deflatedOf(text, -MAX_WBITS).size());
         for (const std::size_t cut : {data + (end - data) / 3, data + (end - data) / 2, end - 2}) {
             cases.push_back(
                     {"zip cut at " + std::to_string(cut) + " of " + std::to_string(archive.size()),

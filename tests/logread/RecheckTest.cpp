@@ -8,6 +8,7 @@
 #include "Croputil.h"
 #include "EventReview.h"
 #include "LibraryLogText.h"
+#include "LogInputsSupport.h"
 #include "ShellWords.h"
 
 namespace zyrcam::test {
@@ -107,16 +108,6 @@ TEST(Recheck, CommandLinesRepeatTheLoggedFit) {
     EXPECT_EQ(fits, 2);
 }
 
-int runLog(const std::vector<std::string>& args, std::string& out, std::string& err) {
-    std::ostringstream o, e;
-    std::vector<std::string> command{"log"};
-    command.insert(command.end(), args.begin(), args.end());
-    const int status = croputil::runCroputil(command, o, e);
-    out = o.str();
-    err = e.str();
-    return status;
-}
-
 TEST(LogCommand, TableJsonAndExitStatuses) {
     const std::string text = formatEntries(everyMessageKind(1, 2), {"threadtime"});
     const std::string good = temporaryPath("good.txt");
@@ -125,19 +116,19 @@ TEST(LogCommand, TableJsonAndExitStatuses) {
     writeFile(bad, replaceOnce(text, "correctedTgCrop:{240,0-1440x1080}", "correctedTgCrop:{241,0-1440x1080}"));
     std::string out, err;
 
-    EXPECT_EQ(runLog({good}, out, err), 0) << err;
+    EXPECT_EQ(croputilLog({good}, out, err), 0) << err;
     EXPECT_NE(out.find("1/2      {0,0-4000x3000} -> {240,0-1440x1080}  scaled 4000x3000 -> 1440x1080 (x0.36), moved by +240,+0"), std::string::npos) << out;
     EXPECT_NE(out.find("$ croputil fit-max --crop '{0,0-4000x3000}' --max 1920x1080 --sensor 1 --mode 2"),
               std::string::npos);
     EXPECT_NE(out.find("Summary: 11 corrections from 16 lines"), std::string::npos) << out;
     EXPECT_NE(out.find("fatal requests: 3"), std::string::npos);
 
-    EXPECT_EQ(runLog({"--recheck", good}, out, err), 0);
-    EXPECT_EQ(runLog({"--recheck", bad}, out, err), 1);
+    EXPECT_EQ(croputilLog({"--recheck", good}, out, err), 0);
+    EXPECT_EQ(croputilLog({"--recheck", bad}, out, err), 1);
     EXPECT_NE(out.find("recheck: DISAGREES: this build gives {240,0-1440x1080}, the log {241,0-1440x1080}"),
               std::string::npos) << out;
 
-    EXPECT_EQ(runLog({"--json", "--recheck", bad}, out, err), 1);
+    EXPECT_EQ(croputilLog({"--json", "--recheck", bad}, out, err), 1);
     const nlohmann::json json = nlohmann::json::parse(out);
     EXPECT_EQ(json["schema"], "zyrcam-croputil/1");
     EXPECT_EQ(json["command"], "log");
@@ -146,10 +137,10 @@ TEST(LogCommand, TableJsonAndExitStatuses) {
     EXPECT_EQ(json["status"], "disagreements");
 
     const std::string missing = temporaryPath("missing.txt");
-    EXPECT_EQ(runLog({good, missing}, out, err), 2);
+    EXPECT_EQ(croputilLog({good, missing}, out, err), 2);
     EXPECT_EQ(err, "croputil log: " + missing + ": cannot open: No such file or directory\n");
     EXPECT_EQ(out, "") << "a bad argument writes nothing on standard output";
-    EXPECT_EQ(runLog({"--jobs", "many", good}, out, err), 2);
+    EXPECT_EQ(croputilLog({"--jobs", "many", good}, out, err), 2);
     EXPECT_NE(err.find("--jobs"), std::string::npos) << err;
 }
 
@@ -161,7 +152,7 @@ TEST(LogCommand, SeveralInputsRunAtOnceAndMergeTheirSummaries) {
         args.push_back(path);
     }
     std::string out, err;
-    ASSERT_EQ(runLog(args, out, err), 0) << err;
+    ASSERT_EQ(croputilLog(args, out, err), 0) << err;
     const nlohmann::json json = nlohmann::json::parse(out);
     ASSERT_EQ(json["events"].size(), 55u);
     EXPECT_EQ(json["summary"]["events"], 55);
@@ -196,7 +187,7 @@ TEST(LogCommand, JsonFollowsTheSchema) {
     int index = 0;
     for (const std::vector<std::string>& args : runs) {
         std::string out, err;
-        runLog(args, out, err);
+        croputilLog(args, out, err);
         const std::string path = temporaryPath("schema-" + std::to_string(index++) + ".json");
         writeFile(path, out);
         files += " '" + path + "'";
