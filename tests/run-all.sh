@@ -81,6 +81,11 @@ stage_bench() {
         --baseline "$bench/croputils_batch_baseline"
     # croputil log on a small generated capture (bench/LogReadBenchmark.cpp; 1 GB by hand).
     "$bench/logread_bench" --smoke
+    # The fleet command beside croputil log on a small generated fleet (2 GB by hand); it ends
+    # with status 1 when the fleet's merged summary is not croputil log's.
+    PYTHONPATH="$(build_dir ci)/python" "$(build_python ci)" bench/fleet_bench.py \
+        --croputil "$(build_dir ci)/tools/croputil" --size-mb 8 --workers 1,2 --repeat 1 \
+        --folder "$bench/fleet-smoke"
     local scenario
     for scenario in $("$bench/croputils_callgrind_driver" --list); do
         "$bench/croputils_callgrind_driver" "$scenario" 10

@@ -59,11 +59,17 @@ def read_out(out):
     return events, json.load(open(out / "summary.json")), inputs, failures, devices
 
 
-@pytest.mark.parametrize("workers", [2, 4])
-def test_fleet_equals_croputil_log_over_the_same_files(corpus, tmp_path, workers, capfd):
+# --workers: a LocalCluster of the command's own; --scheduler: one that is already running.
+@pytest.mark.parametrize("workers, scheduler", [(2, False), (4, False), (3, True)])
+def test_fleet_equals_croputil_log_over_the_same_files(corpus, tmp_path, workers, scheduler, capfd):
     folder, _ = corpus
     out = tmp_path / "out"
-    assert run([folder, "--workers", workers, "--out", out]) == fleet.EXIT_USAGE
+    if scheduler:
+        cluster, client = local_cluster(workers)
+        with cluster, client:
+            assert run([folder, "--scheduler", cluster.scheduler_address, "--out", out]) == fleet.EXIT_USAGE
+    else:
+        assert run([folder, "--workers", workers, "--out", out]) == fleet.EXIT_USAGE
     events, summary, inputs, failures, devices = read_out(out)
     # croputil log refuses the whole run when an input cannot be opened: it is given the others.
     opened = [row["name"] for row in inputs]
@@ -95,39 +101,58 @@ def test_fleet_equals_croputil_log_over_the_same_files(corpus, tmp_path, workers
     assert len(err) == 1 and err[0].startswith(f"fleet: {len(opened)} inputs, {len(opened) - len(reasons)} read in full")
 
 
-def test_a_worker_that_dies_is_retried_then_reported(corpus, tmp_path):
-    from distributed import Client, LocalCluster
+def local_cluster(workers):
+    from distributed import Client
 
+    cluster = fleet.local_cluster(workers)
+    return cluster, Client(cluster, timeout=60)
+
+
+def test_a_worker_that_dies_is_retried_then_reported(corpus, tmp_path, monkeypatch):
     folder, _ = corpus
     inputs = fleet.expand_inputs([str(folder / "day1")])[:20]
-    doomed = inputs[3]
+    # The doomed input kills each worker that reads it. The unlucky one kills the first three: as
+    # an input does that stood beside the doomed one on each worker it killed.
+    doomed, unlucky = inputs[3], inputs[7]
+    reads = tmp_path / "unlucky-reads"
+    # The inputs after the unlucky one wait for its last read; most of them are held on disk.
+    monkeypatch.setattr(fleet._InOrder, "MEMORY_RESULTS", 2)
 
     def reader(path, options):
+        if path == unlucky:
+            with open(reads, "a") as f:
+                f.write("read\n")
+            if len(open(reads).readlines()) <= 1 + fleet.ALLOWED_FAILURES:
+                os._exit(9)
         if path == doomed:
             os._exit(9)
         return fleet.read_input(path, options)
 
-    import dask
-
-    with dask.config.set(fleet.SCHEDULER_CONFIG):
-        with LocalCluster(n_workers=2, threads_per_worker=1, host="127.0.0.1", dashboard_address=None,
-                          silence_logs=50) as cluster, Client(cluster, timeout=60) as client:
-            status, outputs = fleet.run_fleet(inputs, str(tmp_path), client, {}, reader=reader,
-                                              timeout=TIMEOUT)
-            # A task still running at the deadline is a failure; the others are written.
-            with pytest.raises(TimeoutError, match="not all read in 3 s"):
-                fleet.run_fleet(inputs[:4], str(tmp_path / "late"), client, {}, timeout=3,
-                                reader=lambda path, options: time.sleep(8 * (path == inputs[0])) or
-                                fleet.read_input(path, options))
-            late = [json.loads(line) for line in open(tmp_path / "late" / "inputs.jsonl")]
-            assert [i["name"] for i in late] == inputs[1:4]
-            with open(tmp_path / "late" / "failures.csv") as f:
-                late_failures = {r["input"]: r["reason"] for r in csv.DictReader(f)}
-            assert "Cancelled" in late_failures[inputs[0]]
+    cluster, client = local_cluster(2)
+    with cluster, client:
+        status, outputs = fleet.run_fleet(inputs, str(tmp_path / "out"), client, {}, reader=reader,
+                                          timeout=TIMEOUT)
     assert status == fleet.EXIT_USAGE
     died = [f for f in outputs.failures if "KilledWorker" in f["reason"]]
     assert [f["input"] for f in died] == [doomed] and "worker reading it died" in died[0]["reason"]
     assert [row["name"] for row in outputs.inputs] == [p for p in inputs if p != doomed], outputs.failures
+    assert len(open(reads).readlines()) == 2 + fleet.ALLOWED_FAILURES
+
+
+def test_a_task_still_running_at_the_deadline_is_a_failure(corpus, tmp_path):
+    folder, _ = corpus
+    inputs = fleet.expand_inputs([str(folder / "day1")])[:4]
+    cluster, client = local_cluster(2)
+    with cluster, client:
+        with pytest.raises(TimeoutError, match="not all read in 3 s"):
+            fleet.run_fleet(inputs, str(tmp_path), client, {}, timeout=3,
+                            reader=lambda path, options: time.sleep(8 * (path == inputs[0])) or
+                            fleet.read_input(path, options))
+    late = [json.loads(line) for line in open(tmp_path / "inputs.jsonl")]
+    assert [i["name"] for i in late] == inputs[1:4]
+    with open(tmp_path / "failures.csv") as f:
+        late_failures = {r["input"]: r["reason"] for r in csv.DictReader(f)}
+    assert "Cancelled" in late_failures[inputs[0]]
 
 
 @pytest.mark.parametrize("arguments, status, message", [
@@ -148,6 +173,32 @@ def test_help_names_the_exit_statuses(capsys):
     for line in ("0  every input was read", "2  a bad argument, or an input could not be read",
                  "4  the command could not run"):
         assert line in text
+
+
+def test_results_of_a_batch_with_a_failed_task_are_fetched_one_by_one():
+    # As Dask hands them back: a gather that raises for one task fails the batch, and each task's
+    # own result or exception is then fetched alone.
+    class Future:
+        def __init__(self, value):
+            self.value, self.released = value, False
+
+        def result(self):
+            if isinstance(self.value, Exception):
+                raise self.value
+            return self.value
+
+        def release(self):
+            self.released = True
+
+    class Client:
+        def gather(self, futures):
+            return [f.result() for f in futures]
+
+    died = RuntimeError("the worker died")
+    futures = [Future({"input": "a"}), Future(died), Future({"input": "c"})]
+    assert fleet._results(Client(), futures) == [{"input": "a"}, died, {"input": "c"}]
+    assert all(f.released for f in futures)
+    assert fleet._results(Client(), futures[:1]) == [{"input": "a"}]
 
 
 def test_inputs_as_folders_files_and_patterns(tmp_path):

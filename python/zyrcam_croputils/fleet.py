@@ -30,8 +30,10 @@ import gzip
 import io
 import json
 import os
+import pickle
 import re
 import sys
+import tempfile
 import zipfile
 from typing import Any, Callable, Dict, Iterable, List, Optional, Sequence, Tuple
 
@@ -43,9 +45,16 @@ EXIT_OK, EXIT_DISAGREES, EXIT_USAGE, EXIT_CANNOT_RUN = 0, 1, 2, 4
 ALLOWED_FAILURES = 2
 
 # The LocalCluster's scheduler: a task whose worker died is rerun ALLOWED_FAILURES times, and
-# tasks wait at the scheduler until a worker is free (none is queued on a worker that may die).
+# each one-thread worker is given the input it reads and the next one, so that it starts the next
+# without a round trip to the scheduler (run_fleet reads an input alone before it blames it for
+# its workers' deaths).
 SCHEDULER_CONFIG = {"distributed.scheduler.allowed-failures": ALLOWED_FAILURES,
-                    "distributed.scheduler.worker-saturation": 1.0}
+                    "distributed.scheduler.worker-saturation": 2.0}
+
+# The LocalCluster's worker processes are forked from a server that has imported Dask once: they
+# start in a fraction of the time a fresh interpreter takes, and stop without waiting on one.
+LOCAL_CLUSTER_CONFIG = dict(SCHEDULER_CONFIG, **{
+    "distributed.worker.multiprocessing-method": "forkserver"})
 
 
 # ---- inputs ----
@@ -376,12 +385,11 @@ def run_fleet(inputs: Sequence[str], out: str, client: Any, options: Dict[str, A
     from distributed import as_completed
 
     outputs = Outputs(out)
-    progress = Progress(len(inputs), stream)
-    futures = [client.submit(reader, path, options, key=f"croputil-log-{i}-{path}", pure=False)
-               for i, path in enumerate(inputs)]
+    in_order = _InOrder(inputs, outputs, Progress(len(inputs), stream))
+    # One map call: the scheduler takes the whole graph at once instead of one update per input.
+    futures = client.map(reader, inputs, options=options,
+                         key=[f"croputil-log-{i}-{path}" for i, path in enumerate(inputs)])
     index = {f.key: i for i, f in enumerate(futures)}
-    done: Dict[int, Dict[str, Any]] = {}
-    written = failed = events = 0
     # At the deadline the tasks not done are cancelled: they come out as failures, and the run
     # ends with TimeoutError once what was read is written.
     expired = threading.Event()
@@ -394,16 +402,32 @@ def run_fleet(inputs: Sequence[str], out: str, client: Any, options: Dict[str, A
     if timer is not None:
         timer.daemon = True
         timer.start()
+    # A worker holds the input it reads and the next one, so that it never waits on the
+    # scheduler between inputs; when it dies, both count a death. An input given up on for its
+    # workers' deaths may only have stood beside the one that killed them: it is read once more,
+    # alone, once every other input is in, and reported only if it kills that worker too.
+    killed: List[Tuple[int, Any]] = []
     try:
-        # Results are gathered by the client in the background, several at a time.
-        for batch in as_completed(futures, with_results=True, raise_errors=False).batches():
-            for future, result in sorted(batch, key=lambda fr: index[fr[0].key]):
-                written, failed, events = _take(future, result, index[future.key], inputs, done,
-                                                outputs, progress, (written, failed, events))
+        for batch in as_completed(futures).batches():
+            batch = sorted(batch, key=lambda f: index[f.key])
+            for future, result in zip(batch, _results(client, batch)):
+                if type(result).__name__ == "KilledWorker" and not expired.is_set():
+                    killed.append((index[future.key], result))
+                else:
+                    in_order.take(index[future.key], result)
+        for i, result in killed:
+            if not expired.is_set():
+                alone = client.submit(reader, inputs[i], options, pure=False,
+                                      key=f"croputil-log-{i}-alone-{inputs[i]}")
+                futures.append(alone)
+                if expired.is_set():
+                    alone.cancel()
+                (result,) = _results(client, [alone])
+            in_order.take(i, result)
     finally:
         if timer is not None:
             timer.cancel()
-        progress.close()
+        in_order.close()
         outputs.close()
     if expired.is_set():
         raise TimeoutError(f"the inputs were not all read in {timeout} s")
@@ -412,31 +436,108 @@ def run_fleet(inputs: Sequence[str], out: str, client: Any, options: Dict[str, A
     return (EXIT_DISAGREES if outputs.disagrees else EXIT_OK), outputs
 
 
-def _take(future: Any, result: Any, i: int, inputs: Sequence[str], done: Dict[int, Dict[str, Any]],
-          outputs: Outputs, progress: Progress, counts: Tuple[int, int, int]) -> Tuple[int, int, int]:
-    """One task's result (or the exception Dask hands back for it) kept, and every result that is
-    next in the order of the inputs written."""
-    written, failed, events = counts
-    if future.status != "finished" and isinstance(result, tuple):
-        result = result[1]  # as_completed hands back a failed task as (type, exception, traceback)
-    if isinstance(result, BaseException):
-        name = type(result).__name__
-        reason = (f"the worker reading it died, and so did each worker it was given to again "
-                  f"({name}: {result})" if name == "KilledWorker"
-                  else f"the task failed: {name}: {result}")
-        done[i] = {"input": inputs[i], "status": EXIT_USAGE, "messages": "", "events": [],
-                   "rows": "", "inputs": [], "summary": None, "reason": reason,
-                   "device": None, "build": None}
-    else:
-        done[i] = result
-    future.release()
-    failed += done[i]["summary"] is None or any(r.get("error") for r in done[i]["inputs"])
-    events += len(done[i]["events"])
-    while written in done:
-        outputs.add(done.pop(written))
-        written += 1
-    progress.update(events, failed)
-    return written, failed, events
+def _results(client: Any, futures: List[Any]) -> List[Any]:
+    """The results of finished futures, or the exception each ended with, and the futures
+    released. Fetched together; one at a time when one of them fails (its task failed, or its
+    result was lost with its worker and the task then failed when run again)."""
+    try:
+        results = list(client.gather(futures))
+    except Exception:  # KilledWorker, CancelledError, the task's own exception
+        results = []
+        for future in futures:
+            try:
+                results.append(future.result())
+            except Exception as error:
+                results.append(error)
+    for future in futures:
+        future.release()
+    return results
+
+
+class _InOrder:
+    """Task results written to the outputs in the order of the inputs, whatever order they come
+    in. A result that comes before those of earlier inputs is held: in memory up to
+    MEMORY_RESULTS of them, beyond that pickled to a temporary file (an input read again alone
+    at the end holds back every result after it)."""
+
+    MEMORY_RESULTS = 256
+
+    def __init__(self, inputs: Sequence[str], outputs: Outputs, progress: Progress) -> None:
+        self.inputs, self.outputs, self.progress = inputs, outputs, progress
+        self.written = self.failed = self.events = 0
+        self.memory: Dict[int, Dict[str, Any]] = {}
+        self.spilled: Dict[int, int] = {}
+        self.spill: Optional[Any] = None
+
+    def take(self, i: int, result: Any) -> None:
+        """Input i's result (or the exception its task ended with) kept, and every result that
+        is next in the order of the inputs written."""
+        if isinstance(result, BaseException):
+            result = self._failure(i, result)
+        self.failed += result["summary"] is None or any(r.get("error") for r in result["inputs"])
+        self.events += len(result["events"])
+        self._hold(i, result)
+        while self.written in self.memory or self.written in self.spilled:
+            self.outputs.add(self._release(self.written))
+            self.written += 1
+        self.progress.update(self.events, self.failed)
+
+    def close(self) -> None:
+        self.progress.close()
+        if self.spill is not None:
+            self.spill.close()
+
+    def _failure(self, i: int, error: BaseException) -> Dict[str, Any]:
+        name = type(error).__name__
+        reason = (f"the worker reading it died, and so did each worker it was given to again, "
+                  f"the last with nothing else to read ({name}: {error})" if name == "KilledWorker"
+                  else f"the task failed: {name}: {error}")
+        return {"input": self.inputs[i], "status": EXIT_USAGE, "messages": "", "events": [],
+                "rows": "", "inputs": [], "summary": None, "reason": reason, "device": None,
+                "build": None}
+
+    def _hold(self, i: int, result: Dict[str, Any]) -> None:
+        if i == self.written or len(self.memory) < self.MEMORY_RESULTS:
+            self.memory[i] = result
+            return
+        if self.spill is None:
+            self.spill = tempfile.TemporaryFile(prefix="zyrcam-fleet-")
+        self.spill.seek(0, os.SEEK_END)
+        self.spilled[i] = self.spill.tell()
+        pickle.dump(result, self.spill, protocol=pickle.HIGHEST_PROTOCOL)
+
+    def _release(self, i: int) -> Dict[str, Any]:
+        if i in self.memory:
+            return self.memory.pop(i)
+        assert self.spill is not None
+        self.spill.seek(self.spilled.pop(i))
+        result: Dict[str, Any] = pickle.load(self.spill)
+        return result
+
+
+def start_fork_server() -> None:
+    """Starts the server that local_cluster's worker processes are forked from, and has it import
+    Dask and this module while the caller goes on (it would otherwise start with the first worker,
+    and import them then)."""
+    import multiprocessing
+    import multiprocessing.forkserver
+
+    multiprocessing.get_context("forkserver").set_forkserver_preload(
+        ["distributed", "zyrcam_croputils.fleet"])
+    multiprocessing.forkserver.ensure_running()
+
+
+def local_cluster(workers: int, space: Optional[str] = None) -> Any:
+    """A LocalCluster of `workers` one-thread worker processes on 127.0.0.1, without a dashboard,
+    configured as the command runs it (Dask's configuration of this process is set for it).
+    `space`: the folder of the workers' scratch files (Dask's own by default)."""
+    import dask
+    from distributed import LocalCluster
+
+    dask.config.set(LOCAL_CLUSTER_CONFIG)
+    return LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, host="127.0.0.1",
+                        dashboard_address=None, scheduler_port=0, silence_logs=40,
+                        local_directory=space)
 
 
 def _parser() -> argparse.ArgumentParser:
@@ -481,8 +582,6 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
         return EXIT_USAGE
     # The filters are checked once here by croputil log's reader (over an empty file), before
     # any task runs.
-    import tempfile
-
     from ._native import run_log
 
     with tempfile.NamedTemporaryFile() as empty:
@@ -496,36 +595,40 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
     except OSError as error:
         print(f"fleet: --out {args.out}: cannot make the folder: {error.strerror}", file=sys.stderr)
         return EXIT_CANNOT_RUN
+    if not args.scheduler:
+        start_fork_server()
 
     import logging
 
     import dask
-    from distributed import Client, LocalCluster
+    from distributed import Client
 
     # Standard error carries the progress bar and the final line; Dask's own notes only when
     # they are errors.
     logging.getLogger("distributed").setLevel(logging.ERROR)
 
-    dask.config.set(SCHEDULER_CONFIG)
-    cluster = None
-    try:
-        if args.scheduler:
-            client = Client(args.scheduler, timeout=args.timeout)
-        else:
-            cluster = LocalCluster(n_workers=args.workers or os.cpu_count() or 1,
-                                   threads_per_worker=1, processes=True, host="127.0.0.1",
-                                   dashboard_address=None, scheduler_port=0, silence_logs=40)
-            client = Client(cluster, timeout=args.timeout)
-    except (OSError, TimeoutError) as error:
-        print(f"fleet: cannot reach the scheduler {args.scheduler or '(local)'}: {error}",
-              file=sys.stderr)
-        return EXIT_CANNOT_RUN
-    try:
-        status, outputs = run_fleet(inputs, args.out, client, options)
-    finally:
-        client.close()
-        if cluster is not None:
-            cluster.close()
+    # The local workers' scratch files in a folder of this run's own: the lock files that killed
+    # workers of other runs leave are not this run's to purge (nor to report), and those this
+    # run's leave go with the folder.
+    with tempfile.TemporaryDirectory(prefix="zyrcam-fleet-workers-") as space:
+        cluster = None
+        try:
+            if args.scheduler:
+                dask.config.set(SCHEDULER_CONFIG)
+                client = Client(args.scheduler, timeout=args.timeout)
+            else:
+                cluster = local_cluster(args.workers or os.cpu_count() or 1, space)
+                client = Client(cluster, timeout=args.timeout)
+        except (OSError, TimeoutError) as error:
+            print(f"fleet: cannot reach the scheduler {args.scheduler or '(local)'}: {error}",
+                  file=sys.stderr)
+            return EXIT_CANNOT_RUN
+        try:
+            status, outputs = run_fleet(inputs, args.out, client, options)
+        finally:
+            client.close()
+            if cluster is not None:
+                cluster.close()
     print(f"fleet: {len(inputs)} inputs, {len(inputs) - len({f['input'] for f in outputs.failures})}"
           f" read in full, {len(outputs.failures)} failed, {outputs.event_count} events -> "
           f"{args.out}", file=sys.stderr)
