@@ -175,6 +175,37 @@ def test_help_names_the_exit_statuses(capsys):
         assert line in text
 
 
+def test_a_terminal_sees_a_progress_bar(corpus, tmp_path):
+    import pty
+
+    folder, _ = corpus
+    inputs = fleet.expand_inputs([str(folder / "day1")])[:6]
+    terminal, command_side = pty.openpty()
+    command = subprocess.Popen([sys.executable, "-m", "zyrcam_croputils.fleet", *inputs,
+                                "--workers", "1", "--out", str(tmp_path)],
+                               stdout=subprocess.DEVNULL, stderr=command_side)
+    os.close(command_side)
+    shown = b""
+    while True:
+        try:
+            chunk = os.read(terminal, 65536)
+        except OSError:  # the command closed its side
+            break
+        if not chunk:
+            break
+        shown += chunk
+    os.close(terminal)
+    assert command.wait(timeout=TIMEOUT) in (fleet.EXIT_OK, fleet.EXIT_USAGE)
+    events = len(open(tmp_path / "events.jsonl").readlines())
+    failed = len(open(tmp_path / "failures.csv").readlines()) - 1
+    # The bar's last state: every input done, the events found and the failures; then the line.
+    text = shown.decode("utf-8", "replace")
+    states = [part for part in text.split("\r") if " failed]" in part]
+    assert states and "6/6" in states[-1], text
+    assert f"{events} events, {failed} failed" in states[-1], text
+    assert text.rstrip().endswith(f"{events} events -> {tmp_path}"), text
+
+
 def test_results_of_a_batch_with_a_failed_task_are_fetched_one_by_one():
     # As Dask hands them back: a gather that raises for one task fails the batch, and each task's
     # own result or exception is then fetched alone.
