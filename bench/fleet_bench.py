@@ -6,7 +6,8 @@ reading on a running LocalCluster of N workers, and the whole fleet command with
         --size-mb 2048 --folder /var/tmp/fleet
 
 The fleet is generated once into --folder (kept and reused when it is already there). Each time is
-the median of --repeat runs. The fleet's merged summary is checked against croputil log's; a
+the median of --repeat runs; each run of the fleet on a running cluster follows one of croputil log
+--jobs N, and its ratio is the median of the runs' ratios. The fleet's merged summary is checked against croputil log's; a
 difference ends the run with status 1. The goal: on a running cluster of 8 workers, at least 0.8 of
 the throughput of croputil log --jobs 8. See bench/README.md.
 """
@@ -76,9 +77,12 @@ def croputil_summary(croputil: str, inputs: List[str]) -> Any:
     return json.loads(run.stdout)["summary"]
 
 
-def running_cluster(workers: int, inputs: List[str], repeat: int) -> Tuple[float, float, float, Any]:
+def running_cluster(workers: int, inputs: List[str], repeat: int,
+                    croputil_jobs: List[str]) -> Tuple[float, float, float, float, float, Any]:
     """The fleet's reading on a LocalCluster that is already up, its modules imported on every
-    worker, as a team's long-running cluster serves it: the median seconds of run_fleet, the
+    worker, as a team's long-running cluster serves it, each run after one of `croputil_jobs`
+    (croputil log with as many jobs), so that both meet the machine in the same state. Returns
+    the median seconds of croputil log and of run_fleet, the median of the runs' ratios, the
     cluster's start and stop, and the merged summary of the last run."""
     from distributed import Client
     from zyrcam_croputils import fleet
@@ -89,26 +93,25 @@ def running_cluster(workers: int, inputs: List[str], repeat: int) -> Tuple[float
     client = Client(cluster)
     client.run(importlib.import_module, "zyrcam_croputils.fleet")
     started = time.monotonic() - start
-    summaries = []
-
-    def one_run() -> float:
-        out = tempfile.mkdtemp(prefix="fleet-bench-out-")
-        begin = time.monotonic()
-        with open(os.devnull, "w") as quiet:
-            _, outputs = fleet.run_fleet(inputs, out, client, {}, stream=quiet)
-        took = time.monotonic() - begin
-        summaries.append(outputs.merge.summary())
-        shutil.rmtree(out, ignore_errors=True)
-        return took
-
+    summaries, croputil_seconds, fleet_seconds, ratios = [], [], [], []
     try:
-        seconds = median_of(repeat, one_run)
+        for _ in range(repeat):
+            croputil_seconds.append(timed(croputil_jobs))
+            out = tempfile.mkdtemp(prefix="fleet-bench-out-")
+            begin = time.monotonic()
+            with open(os.devnull, "w") as quiet:
+                _, outputs = fleet.run_fleet(inputs, out, client, {}, stream=quiet)
+            fleet_seconds.append(time.monotonic() - begin)
+            ratios.append(croputil_seconds[-1] / fleet_seconds[-1])
+            summaries.append(outputs.merge.summary())
+            shutil.rmtree(out, ignore_errors=True)
     finally:
         stop = time.monotonic()
         client.close()
         cluster.close()
         stopped = time.monotonic() - stop
-    return seconds, started, stopped, summaries[-1]
+    return (statistics.median(croputil_seconds), statistics.median(fleet_seconds),
+            statistics.median(ratios), started, stopped, summaries[-1])
 
 
 def rate(megabytes: float, seconds: float) -> str:
@@ -121,7 +124,7 @@ def main() -> int:
     parser.add_argument("--size-mb", type=int, default=32)
     parser.add_argument("--folder", default=os.path.join(tempfile.gettempdir(), "zyrcam-fleet-bench"))
     parser.add_argument("--workers", default="1,2,4,8")
-    parser.add_argument("--repeat", type=int, default=3)
+    parser.add_argument("--repeat", type=int, default=5)
     args = parser.parse_args()
     generate(args.folder, args.size_mb)
     from zyrcam_croputils import fleet
@@ -138,22 +141,22 @@ def main() -> int:
     goal: Optional[float] = None
     mismatches = 0
     for workers in [int(w) for w in args.workers.split(",")]:
-        jobs = median_of(args.repeat, lambda: timed(
-            [args.croputil, "log", "--json", "--jobs", str(workers), "--", *inputs]))
-        reading, started, stopped, summary = running_cluster(workers, inputs, args.repeat)
+        jobs, reading, ratio, started, stopped, summary = running_cluster(
+            workers, inputs, args.repeat,
+            [args.croputil, "log", "--json", "--jobs", str(workers), "--", *inputs])
         out = tempfile.mkdtemp(prefix="fleet-bench-out-")
         whole = median_of(args.repeat, lambda: timed(
             [sys.executable, "-m", "zyrcam_croputils.fleet", args.folder, "--workers", str(workers),
              "--out", out]))
         shutil.rmtree(out, ignore_errors=True)
         print(f"{workers:>2}  {rate(megabytes, jobs):>24}  {rate(megabytes, reading)} "
-              f"{jobs / reading:5.2f} of it  {rate(megabytes, whole)} {jobs / whole:5.2f} of it   "
+              f"{ratio:5.2f} of it  {rate(megabytes, whole)} {jobs / whole:5.2f} of it   "
               f"(cluster start {started:.2f} s, stop {stopped:.2f} s)")
         if summary != expected:
             mismatches += 1
             print(f"    the fleet's merged summary on {workers} worker(s) differs from croputil log's")
         if workers == GOAL_WORKERS:
-            goal = jobs / reading
+            goal = ratio
     imports = median_of(args.repeat, lambda: timed(
         [sys.executable, "-c", "import distributed, zyrcam_croputils.fleet"]))
     print(f"the command's interpreter and imports: {imports:.2f} s")
