@@ -59,6 +59,13 @@ def read_out(out):
     return events, json.load(open(out / "summary.json")), inputs, failures, devices
 
 
+def local_cluster(workers):
+    from distributed import Client
+
+    cluster = fleet.local_cluster(workers)
+    return cluster, Client(cluster, timeout=60)
+
+
 # --workers: a LocalCluster of the command's own; --scheduler: one that is already running.
 @pytest.mark.parametrize("workers, scheduler", [(2, False), (4, False), (3, True)])
 def test_fleet_equals_croputil_log_over_the_same_files(corpus, tmp_path, workers, scheduler, capfd):
@@ -68,6 +75,8 @@ def test_fleet_equals_croputil_log_over_the_same_files(corpus, tmp_path, workers
         cluster, client = local_cluster(workers)
         with cluster, client:
             assert run([folder, "--scheduler", cluster.scheduler_address, "--out", out]) == fleet.EXIT_USAGE
+            # The inputs were read on that cluster, not on one the command made.
+            assert "croputil-log" in cluster.scheduler.task_prefixes
     else:
         assert run([folder, "--workers", workers, "--out", out]) == fleet.EXIT_USAGE
     events, summary, inputs, failures, devices = read_out(out)
@@ -99,13 +108,6 @@ def test_fleet_equals_croputil_log_over_the_same_files(corpus, tmp_path, workers
     # Not a terminal: the final line alone.
     err = capfd.readouterr().err.strip().splitlines()
     assert len(err) == 1 and err[0].startswith(f"fleet: {len(opened)} inputs, {len(opened) - len(reasons)} read in full")
-
-
-def local_cluster(workers):
-    from distributed import Client
-
-    cluster = fleet.local_cluster(workers)
-    return cluster, Client(cluster, timeout=60)
 
 
 def test_a_worker_that_dies_is_retried_then_reported(corpus, tmp_path, monkeypatch):
