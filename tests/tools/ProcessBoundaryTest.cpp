@@ -116,6 +116,21 @@ const std::vector<std::string> kTransform{"transform", "--crop", "0,0,4000,3000"
 const std::vector<std::string> kTransformOther{"transform-other", "--crop", "0,0,2000,1500",
                                                "--sensor", "0", "--from", "1", "--to", "2"};
 
+// croputil with the allocation that `fault` names failing (ZYRCAM_TEST_FAIL_ALLOCATION): the run
+// ends by no signal, and either as out of memory, said so, or as `healthy`, the run without it.
+void expectOutOfMemoryOrHealthy(const std::vector<std::string>& args, const std::string& fault,
+                                const Ended& healthy) {
+    SCOPED_TRACE("ZYRCAM_TEST_FAIL_ALLOCATION=" + fault);
+    const Ended failing = launch(CROPUTIL_FAULT_INJECTED_PATH, {args, Stdout::Captured, false, fault});
+    ASSERT_EQ(failing.signal, 0) << failing.err;
+    if (failing.status == kOutOfMemoryStatus) {
+        EXPECT_TRUE(contains(failing.err, "out of memory")) << failing.err;
+    } else {
+        ASSERT_EQ(failing.status, healthy.status) << failing.err;
+        EXPECT_EQ(failing.out, healthy.out);
+    }
+}
+
 std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
     args.insert(args.end(), more.begin(), more.end());
     return args;
@@ -209,19 +224,8 @@ TEST(CroputilProcess, AllocationFailureEndsWithStatusFourOrTheNormalResult) {
         // A child process goes on counting from the parent's count at the fork: a margin past the
         // parent's last allocation reaches the child's.
         for (unsigned long nth = 1; nth <= total + 64; nth += command.stride) {
-            {
-                const std::string plan = std::to_string(nth) + command.plan;
-                SCOPED_TRACE("ZYRCAM_TEST_FAIL_ALLOCATION=" + plan);
-                const Ended failing = launch(CROPUTIL_FAULT_INJECTED_PATH,
-                                             {command.args, Stdout::Captured, false, plan});
-                ASSERT_EQ(failing.signal, 0) << failing.err;
-                if (failing.status == kOutOfMemoryStatus) {
-                    EXPECT_TRUE(contains(failing.err, "out of memory")) << failing.err;
-                } else {
-                    ASSERT_EQ(failing.status, healthy.status) << failing.err;
-                    EXPECT_EQ(failing.out, healthy.out);
-                }
-            }
+            ASSERT_NO_FATAL_FAILURE(expectOutOfMemoryOrHealthy(
+                    command.args, std::to_string(nth) + command.plan, healthy));
         }
     }
 }
@@ -239,16 +243,8 @@ TEST(CroputilProcess, LogAllocationFailureEndsWithStatusFourOrTheNormalResult) {
     const unsigned long total = std::stoul(healthy.err.substr(at + 13));
     for (const auto& [plan, stride] : {std::pair<const char*, unsigned long>{"+", 3}, {"", 7}}) {
         for (unsigned long nth = 1; nth <= total; nth += stride) {
-            const std::string fault = std::to_string(nth) + plan;
-            SCOPED_TRACE("ZYRCAM_TEST_FAIL_ALLOCATION=" + fault);
-            const Ended failing = launch(CROPUTIL_FAULT_INJECTED_PATH, {args, Stdout::Captured, false, fault});
-            ASSERT_EQ(failing.signal, 0) << failing.err;
-            if (failing.status == kOutOfMemoryStatus) {
-                EXPECT_TRUE(contains(failing.err, "out of memory")) << failing.err;
-            } else {
-                ASSERT_EQ(failing.status, healthy.status) << failing.err;
-                EXPECT_EQ(failing.out, healthy.out);
-            }
+            ASSERT_NO_FATAL_FAILURE(
+                    expectOutOfMemoryOrHealthy(args, std::to_string(nth) + plan, healthy));
         }
     }
 }
