@@ -277,36 +277,23 @@ public:
 
     PlacedItem& box(const Box& b, const std::string& role, const std::string& colour,
                     double width) {
-        PlacedItem item;
-        item.kind = PlacedItem::Kind::Box;
-        item.role = role;
-        item.left = b.left;
-        item.top = b.top;
-        item.right = b.right;
-        item.bottom = b.bottom;
-        item.colour = colour;
+        PlacedItem& item = place(PlacedItem::Kind::Box, role, b, colour);
         item.strokeWidth = width;
-        items.push_back(item);
-        return items.back();
+        return item;
     }
 
     PlacedItem& line(Point a, Point b, const std::string& role, const std::string& colour,
                      double width, bool arrow = false) {
-        PlacedItem item;
-        item.kind = arrow ? PlacedItem::Kind::Arrow : PlacedItem::Kind::Line;
-        item.role = role;
+        const Box extent{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
+                         std::max(a.y, b.y)};
+        PlacedItem& item = place(arrow ? PlacedItem::Kind::Arrow : PlacedItem::Kind::Line, role,
+                                 extent, colour);
         item.x1 = a.x;
         item.y1 = a.y;
         item.x2 = b.x;
         item.y2 = b.y;
-        item.left = std::min(a.x, b.x);
-        item.right = std::max(a.x, b.x);
-        item.top = std::min(a.y, b.y);
-        item.bottom = std::max(a.y, b.y);
-        item.colour = colour;
         item.strokeWidth = width;
-        items.push_back(item);
-        return items.back();
+        return item;
     }
 
     static Box textExtent(double x, double baseline, double size, const std::string& text) {
@@ -316,21 +303,13 @@ public:
 
     void text(double x, double baseline, double size, const std::string& role,
               const std::string& colour, const std::string& text, bool bold = false) {
-        const Box e = textExtent(x, baseline, size, text);
-        PlacedItem item;
-        item.kind = PlacedItem::Kind::Text;
-        item.role = role;
-        item.left = e.left;
-        item.top = e.top;
-        item.right = e.right;
-        item.bottom = e.bottom;
+        PlacedItem& item =
+                place(PlacedItem::Kind::Text, role, textExtent(x, baseline, size, text), colour);
         item.x1 = x;
         item.baseline = baseline;
         item.fontSize = size;
-        item.colour = colour;
         item.text = text;
         item.bold = bold;
-        items.push_back(item);
     }
 
     // Lines of `text` wrapped to `width`, from `top` down; returns the bottom of the last.
@@ -381,6 +360,21 @@ public:
             }
         }
         return false;
+    }
+
+private:
+    // A new item of `kind` taking `extent`, the part every kind has; the caller sets the rest.
+    PlacedItem& place(PlacedItem::Kind kind, const std::string& role, const Box& extent,
+                      const std::string& colour) {
+        PlacedItem& item = items.emplace_back();
+        item.kind = kind;
+        item.role = role;
+        item.left = extent.left;
+        item.top = extent.top;
+        item.right = extent.right;
+        item.bottom = extent.bottom;
+        item.colour = colour;
+        return item;
     }
 };
 
