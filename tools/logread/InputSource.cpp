@@ -87,6 +87,35 @@ private:
 
 #ifdef ZYRCAM_LOGREAD_GZIP
 // gzip data over another source; several gzip members one after another read as one stream.
+// Where a source's data stopped, for a source whose data may stop with an error after its last
+// bytes: those bytes are returned first, and the error is thrown by the next read, once.
+class SourceEnd {
+public:
+    bool reached() const { return mReached; }
+
+    // At the start of a read: the error that the last read kept, thrown now.
+    void throwKept() {
+        if (mKept.empty()) return;
+        const std::string error = std::move(mKept);
+        mKept.clear();
+        throw InputError(error);
+    }
+
+    // The data stopped after `produced` bytes of this read, with `error` when it stopped short:
+    // thrown now when the read has no bytes to return, else kept for the next read.
+    std::size_t stop(std::size_t produced, const std::string& error = std::string()) {
+        mReached = true;
+        if (error.empty()) return produced;
+        if (produced == 0) throw InputError(error);
+        mKept = error;
+        return produced;
+    }
+
+private:
+    std::string mKept;
+    bool mReached = false;
+};
+
 class GzipSource final : public ByteSource {
 public:
     GzipSource(std::unique_ptr<ByteSource> compressed, std::string name)
@@ -105,13 +134,8 @@ public:
     // What was decompressed before the data ended or failed is returned first; the error comes
     // with the next read.
     std::size_t read(char* buffer, std::size_t size) override {
-        if (!mError.empty()) {
-            const std::string error = mError;
-            mError.clear();
-            mFinished = true;
-            throw InputError(error);
-        }
-        if (mFinished) return 0;
+        mEnd.throwKept();
+        if (mEnd.reached()) return 0;
         mStream.next_out = reinterpret_cast<Bytef*>(buffer);
         mStream.avail_out = static_cast<uInt>(std::min<std::size_t>(size, 1u << 30));
         while (mStream.avail_out > 0) {
@@ -119,11 +143,11 @@ public:
                 const std::size_t n = mCompressed->read(mInput.data(), mInput.size());
                 if (n == 0) {
                     if (mMemberOpen) {
-                        return fail(size, mName + ": the gzip data ends in the middle of a member "
-                                                  "(a truncated download?)");
+                        return mEnd.stop(size - mStream.avail_out,
+                                         mName + ": the gzip data ends in the middle of a member "
+                                                 "(a truncated download?)");
                     }
-                    mFinished = true;
-                    break;
+                    return mEnd.stop(size - mStream.avail_out);
                 }
                 mStream.next_in = reinterpret_cast<Bytef*>(mInput.data());
                 mStream.avail_in = static_cast<uInt>(n);
@@ -136,9 +160,10 @@ public:
             } else if (status == Z_MEM_ERROR) {
                 throw std::bad_alloc();
             } else if (status != Z_OK && status != Z_BUF_ERROR) {
-                return fail(size, mName + ": the gzip data is corrupt (" +
-                                          (mStream.msg != nullptr ? mStream.msg : "zlib error") +
-                                          ")");
+                return mEnd.stop(size - mStream.avail_out,
+                                 mName + ": the gzip data is corrupt (" +
+                                         (mStream.msg != nullptr ? mStream.msg : "zlib error") +
+                                         ")");
             }
         }
         return size - mStream.avail_out;
@@ -147,24 +172,12 @@ public:
     std::uint64_t consumed() const override { return mCompressed->consumed(); }
 
 private:
-    // The bytes decompressed by this read, with `error` kept for the next; or the error now.
-    std::size_t fail(std::size_t size, const std::string& error) {
-        const std::size_t produced = size - mStream.avail_out;
-        if (produced == 0) {
-            mFinished = true;
-            throw InputError(error);
-        }
-        mError = error;
-        return produced;
-    }
-
     std::unique_ptr<ByteSource> mCompressed;
-    std::string mError;
     std::string mName;
     std::vector<char> mInput;
     z_stream mStream;
     bool mMemberOpen = false;
-    bool mFinished = false;
+    SourceEnd mEnd;
 };
 #else
 // Built without zlib (the WebAssembly build, whose page unpacks gzip files itself).
@@ -330,13 +343,8 @@ public:
     WalkedEntrySource& operator=(const WalkedEntrySource&) = delete;
 
     std::size_t read(char* buffer, std::size_t size) override {
-        if (!mError.empty()) {
-            const std::string error = mError;
-            mError.clear();
-            mFinished = true;
-            throw InputError(error);
-        }
-        if (mFinished || size == 0) return 0;
+        mEnd.throwKept();
+        if (mEnd.reached() || size == 0) return 0;
         std::size_t produced = 0;
         if (mEntry.method == 0) {
             produced = readAt(mFd, mPath, mOffset, buffer,
@@ -398,12 +406,7 @@ private:
         } else if (!mAfterEnd.empty()) {
             error = mPath + ": " + mAfterEnd;
         }
-        mFinished = true;
-        if (error.empty()) return produced;
-        if (produced == 0) throw InputError(error);
-        mFinished = false;
-        mError = error;
-        return produced;
+        return mEnd.stop(produced, error);
     }
 
     int mFd;
@@ -414,9 +417,9 @@ private:
     std::uint64_t mOffset;
     std::vector<char> mInput;
     z_stream mStream;
-    std::string mError, mCorrupt;
+    std::string mCorrupt;
     bool mStreamEnded = false;
-    bool mFinished = false;
+    SourceEnd mEnd;
 };
 
 // Inflates (and throws away) a deflate stream at `offset`, up to `text` bytes of it into `kept`:
