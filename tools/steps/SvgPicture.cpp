@@ -625,24 +625,16 @@ private:
             }
         }
         if (!any) return std::nullopt;
-        // Twice the small things' extent and more, shaped like the inset.
-        const double aspect = kDrawWidth / kInsetHeight;
-        double w = std::max(plan.view.width() * 2.2, 8.0),
-               h = std::max(plan.view.height() * 2.2, 8.0);
-        w = std::max(w, h * aspect);
-        h = w / aspect;
-        const Point c = plan.view.centre();
-        plan.view = Box{c.x - w / 2, c.y - h / 2, c.x + w / 2, c.y + h / 2};
-        if (kDrawWidth / w / mapping_.scale < kMinMagnification) {
-            // The small crops lie far apart: the one after the step alone.
-            if (!small(plan_.before, kSmallShare) || !small(plan_.after, afterShare)) {
-                return std::nullopt;
-            }
-            return framed(InsetPlan{boxOf(*plan_.after), false, {0, 0}, {0, 0}});
+        if (std::optional<InsetPlan> all = framed(plan)) return all;
+        // The small crops lie far apart: the one after the step alone.
+        if (!small(plan_.before, kSmallShare) || !small(plan_.after, afterShare)) {
+            return std::nullopt;
         }
-        return plan;
+        return framed(InsetPlan{boxOf(*plan_.after), false, {0, 0}, {0, 0}});
     }
 
+    // The plan's view widened to twice the small things' extent and more, shaped like the inset;
+    // none when the inset would then magnify less than kMinMagnification.
     std::optional<InsetPlan> framed(InsetPlan plan) const {
         const double aspect = kDrawWidth / kInsetHeight;
         double w = std::max(plan.view.width() * 2.2, 8.0),
